@@ -1,0 +1,128 @@
+#include "TForm.h"
+
+#include "TApplication.h"
+#include "TBitBtn.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace {
+
+Qt::WindowFlags FlagsFor(TBorderStyle style)
+{
+    switch (style) {
+    case TBorderStyle::None:
+        return Qt::Window | Qt::FramelessWindowHint;
+    case TBorderStyle::Fixed:
+        return Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    case TBorderStyle::Sizeable:
+        break;
+    }
+    return Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+}
+
+} // namespace
+
+TForm::TForm(QWidget* owner, const TFormProps& props) : QWidget(owner, FlagsFor(props.borderStyle))
+{
+    setObjectName(QString::fromLatin1(props.name));
+    setWindowTitle(QString::fromLatin1(props.caption));
+    setFont(props.font.qfont());
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, props.color.isValid() ? props.color : clBtnFace());
+    pal.setColor(QPalette::WindowText, props.font.qcolor());
+    setPalette(pal);
+    setAutoFillBackground(true);
+    if (props.iconResource)
+        setWindowIcon(QIcon(QString::fromLatin1(props.iconResource)));
+    // Every window keeps its size: the frame cannot resize it.
+    setFixedSize(props.clientWidth, props.clientHeight);
+}
+
+void TForm::Show()
+{
+    SetVisible(true);
+    raise();
+    activateWindow();
+}
+
+void TForm::SetVisible(bool visible)
+{
+    if (visible == isVisible())
+        return;
+    if (visible) {
+        if (!m_shownBefore)
+            CentreOnDesktop();
+        m_shownBefore = true;
+        // A window made visible appears in its normal state.
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
+        activateWindow();
+    } else {
+        hide();
+    }
+}
+
+void TForm::Close()
+{
+    if (Application && Application->MainForm() == this) {
+        Application->Terminate();
+        return;
+    }
+    SetVisible(false);
+}
+
+void TForm::SetWindowState(TWindowState state)
+{
+    if (state == TWindowState::Minimized)
+        setWindowState(windowState() | Qt::WindowMinimized);
+    else
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+}
+
+TWindowState TForm::WindowState() const
+{
+    return (windowState() & Qt::WindowMinimized) ? TWindowState::Minimized : TWindowState::Normal;
+}
+
+void TForm::closeEvent(QCloseEvent* event)
+{
+    // A close request from the window system runs Close; the window itself decides.
+    event->ignore();
+    Dispatch([this] { Close(); });
+}
+
+void TForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+}
+
+void TForm::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_firstActivation) {
+        m_firstActivation = false;
+        // At the first activation the focus goes to the first control in tab order.
+        if (!focusWidget())
+            focusNextChild();
+    }
+}
+
+void TForm::CentreOnDesktop()
+{
+    QRect desktop;
+    for (QScreen* screen : QGuiApplication::screens())
+        desktop = desktop.united(screen->geometry());
+    if (desktop.isEmpty())
+        return;
+    const QSize size = frameGeometry().size().expandedTo(this->size());
+    const int left = std::max(desktop.left(), desktop.left() + desktop.width() / 2 - size.width() / 2);
+    const int top = std::max(desktop.top(), desktop.top() + desktop.height() / 2 - size.height() / 2);
+    move(left, top);
+}

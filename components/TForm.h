@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Vcl.h"
+
+#include <QWidget>
+
+class TBitBtn;
+
+enum class TBorderStyle {
+    None,     // no frame, no title bar
+    Sizeable, // the window manager's frame with all title-bar buttons
+    Fixed,    // a frame and a title bar without buttons, the size held fixed
+};
+enum class TWindowState { Normal, Minimized };
+
+struct TFormProps
+{
+    const char* name;
+    const char* caption = "";
+    int clientWidth = 0;
+    int clientHeight = 0;
+    TBorderStyle borderStyle = TBorderStyle::Sizeable;
+    QColor color = QColor(); // invalid: clBtnFace
+    TFont font = {};
+    bool autoSize = false; // the size follows the content; dragging the frame does not change it
+    const char* iconResource = nullptr;
+};
+
+// A top-level window. Windows other than the application's first are owned by it: they stay
+// above it and never carry a taskbar entry.
+class TForm : public QWidget
+{
+public:
+    TForm(QWidget* owner, const TFormProps& props);
+    Q_DISABLE_COPY_MOVE(TForm)
+
+    // Visible := true, then brings the window to the front.
+    void Show();
+    bool Visible() const { return isVisible(); }
+    void SetVisible(bool visible);
+    // Hides the window; for the application's main form, ends the program.
+    void Close();
+    void SetWindowState(TWindowState state);
+    TWindowState WindowState() const;
+
+    // The button that receives Enter from every control that is not a button.
+    TBitBtn* DefaultButton() const { return m_defaultButton; }
+    void SetDefaultButton(TBitBtn* button) { m_defaultButton = button; }
+    bool ShownBefore() const { return m_shownBefore; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void CentreOnDesktop();
+
+    TBitBtn* m_defaultButton = nullptr;
+    bool m_shownBefore = false;
+    bool m_firstActivation = true;
+};

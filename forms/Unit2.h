@@ -1,0 +1,56 @@
+#pragma once
+
+#include "BellScheduler.h"
+#include "TForm.h"
+
+class TPanel;
+class TLabel;
+class TBitBtn;
+class TImage;
+class TMaskEdit;
+class TTimer;
+class TMediaPlayer;
+class IMultimediaService;
+
+// The main window: the clock, the day's status, Start and the way to the other windows.
+class TForm2 : public TForm
+{
+public:
+    explicit TForm2(QWidget* owner, IMultimediaService* sound = nullptr);
+
+    TPanel* Panel3 = nullptr;
+    TLabel* Label3 = nullptr;
+    TBitBtn* BitBtn3 = nullptr;
+    TPanel* Panel2 = nullptr;
+    TLabel* Label1 = nullptr;
+    TBitBtn* BitBtn1 = nullptr;
+    TPanel* Panel4 = nullptr;
+    TLabel* Label2 = nullptr;
+    TPanel* Panel6 = nullptr;
+    TPanel* Panel7 = nullptr;
+    TImage* Image1 = nullptr;
+    TPanel* Panel5 = nullptr;
+    TMaskEdit* MaskEdit1 = nullptr;
+    TMediaPlayer* MediaPlayer1 = nullptr;
+    TTimer* Timer1 = nullptr;
+    TTimer* Timer2 = nullptr;
+    TTimer* Timer4 = nullptr;
+    TTimer* Timer5 = nullptr;
+
+    void BitBtn1Click(TObject* Sender);
+    void BitBtn3Click(TObject* Sender);
+    void Image1Click(TObject* Sender);
+    void Panel5Click(TObject* Sender);
+    void Panel6Click(TObject* Sender);
+    void Timer1Timer(TObject* Sender);
+    void Timer2Timer(TObject* Sender);
+    void Timer4Timer(TObject* Sender);
+    void Timer5Timer(TObject* Sender);
+
+    const BellScheduler& Scheduler() const { return m_scheduler; }
+
+private:
+    BellScheduler m_scheduler;
+};
+
+extern TForm2* Form2;

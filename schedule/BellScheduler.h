@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// Decides which bells ring at a scheduler tick. It compares every second after the last one it
+// compared up to the clock's, so late or merged ticks lose no bell and no second rings twice;
+// a clock that went back, or forward by more than MaxCatchUpSeconds, is followed from its new
+// second without replaying or flooding. Entries that do not parse are skipped and reported once
+// per invalid text.
+class BellScheduler
+{
+public:
+    static constexpr int MaxCatchUpSeconds = 5;
+
+    struct Tick
+    {
+        std::vector<int> rang;       // entry numbers in the order they act (may repeat seconds)
+        std::vector<QString> errors; // new error messages to report (already with no full stop)
+    };
+
+    // clockText: the clock field's text; entryText(N): entry N's text, N = 1..24.
+    Tick tick(const QString& clockText, const std::function<QString(int)>& entryText);
+
+    // Forgets the last compared second (the next tick compares only the current one).
+    void reset();
+    std::optional<int> lastSecond() const { return m_last; }
+
+private:
+    std::optional<int> m_last; // second of the day, 0..86399
+    // The invalid text last reported, per entry number (index 0 unused) and for the clock;
+    // empty while the text parses, so a text that was valid in between is reported again.
+    std::array<std::optional<QString>, 25> m_reportedEntry{};
+    std::optional<QString> m_reportedClock;
+};

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that are missing; does nothing when all are there.
+# Usage: scripts/deps.sh run|test
+set -euo pipefail
+run_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libsndfile1-dev libpulse-dev
+          libjpeg62-turbo-dev fonts-wine fonts-comic-neue fonts-gfs-didot fonts-urw-base35
+          fontconfig xdg-utils)
+test_pkgs=(libgtest-dev xvfb x11-utils xdotool openbox pulseaudio pulseaudio-utils sox
+           libsox-fmt-all libfaketime imagemagick clang libclang-rt-14-dev valgrind
+           dpkg-dev fakeroot lintian file)
+pkgs=("${run_pkgs[@]}")
+[ "${1:-run}" = test ] && pkgs+=("${test_pkgs[@]}")
+missing=()
+for p in "${pkgs[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "Installing: ${missing[*]}"
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO=sudo
+$SUDO apt-get update -q
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

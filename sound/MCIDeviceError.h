@@ -1,0 +1,10 @@
+#pragma once
+
+#include <stdexcept>
+
+// The media player's error: a failed open (the service's text) or "No MCI device open".
+class EMCIDeviceError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
