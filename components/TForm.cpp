@@ -33,6 +33,8 @@ TForm::TForm(QWidget* owner, const TFormProps& props) : QWidget(owner, FlagsFor(
 {
     setObjectName(QString::fromLatin1(props.name));
     setWindowTitle(QString::fromLatin1(props.caption));
+    // Lets the desktop and tests tell the windows apart (WM_WINDOW_ROLE on X11).
+    setWindowRole(objectName());
     setFont(props.font.qfont());
     QPalette pal = palette();
     pal.setColor(QPalette::Window, props.color.isValid() ? props.color : clBtnFace());
@@ -109,9 +111,39 @@ void TForm::changeEvent(QEvent* event)
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_firstActivation) {
         m_firstActivation = false;
         // At the first activation the focus goes to the first control in tab order.
-        if (!focusWidget())
-            focusNextChild();
+        for (QWidget* w : m_tabOrder) {
+            if (CanFocus(w)) {
+                w->setFocus(Qt::TabFocusReason);
+                break;
+            }
+        }
     }
+}
+
+bool TForm::CanFocus(const QWidget* w) const
+{
+    return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this);
+}
+
+bool TForm::focusNextPrevChild(bool next)
+{
+    if (m_tabOrder.empty())
+        return QWidget::focusNextPrevChild(next);
+    const auto count = static_cast<int>(m_tabOrder.size());
+    int at = -1;
+    for (int i = 0; i < count; ++i) {
+        if (m_tabOrder[static_cast<std::size_t>(i)]->hasFocus())
+            at = i;
+    }
+    for (int step = 1; step <= count; ++step) {
+        const int i = ((at < 0 ? (next ? -1 : 0) : at) + (next ? step : -step) + count) % count;
+        QWidget* w = m_tabOrder[static_cast<std::size_t>(i)];
+        if (CanFocus(w)) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
 }
 
 void TForm::CentreOnDesktop()

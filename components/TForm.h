@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <vector>
+
 class TBitBtn;
 
 enum class TBorderStyle {
@@ -47,15 +49,21 @@ public:
     TBitBtn* DefaultButton() const { return m_defaultButton; }
     void SetDefaultButton(TBitBtn* button) { m_defaultButton = button; }
     bool ShownBefore() const { return m_shownBefore; }
+    // The keyboard order of the window's controls; Tab and the first activation follow it,
+    // skipping disabled and hidden controls.
+    void SetTabOrder(std::vector<QWidget*> order) { m_tabOrder = std::move(order); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void CentreOnDesktop();
+    bool CanFocus(const QWidget* w) const;
 
+    std::vector<QWidget*> m_tabOrder;
     TBitBtn* m_defaultButton = nullptr;
     bool m_shownBefore = false;
     bool m_firstActivation = true;

@@ -15,7 +15,7 @@ struct TChooserProps
     TFont font = {};
     QColor color = QColor(); // background
     int itemHeight = 18;
-    const char* mask = "*.wav"; // file list only
+    const char* mask = "*.wav";   // file list only
     TNotifyEvent onDblClick = {}; // file list only
 };
 
@@ -30,20 +30,24 @@ public:
     // The directory joined with the selected entry's name, or empty text when none is selected.
     QString FileName() const;
     QString Directory() const { return m_directory; }
-    // Lists the directory; raises an error with a clear message when it cannot be read.
+    // Lists the directory; raises an error with a clear message (the list keeps its contents)
+    // when it cannot be read.
     void SetDirectory(const QString& directory);
-    void Update(); // lists the directory again
-    int ItemIndex() const { return currentRow(); }
-    void SetItemIndex(int index);
+    void Update();                // lists the directory again
+    int ItemIndex() const;        // the selected entry, -1 when none is
+    void SetItemIndex(int index); // -1 selects none
 
     TNotifyEvent OnDblClick;
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void List(const QString& directory);
+
     QString m_directory;
-    QString m_mask;
+    QStringList m_masks;
 };
 
 // The directory list: the path from the root down, then the subdirectories alphabetically.
@@ -55,15 +59,19 @@ public:
     Q_DISABLE_COPY_MOVE(TDirectoryListBox)
 
     QString Directory() const { return m_directory; }
-    // Moves to a directory; raises an error (the lists stay where they were) when it cannot.
+    // Moves to a directory and the file list with it; raises an error (both lists stay where
+    // they were) when it cannot.
     void SetDirectory(const QString& directory);
-    // Opens the entry at the index as a double-click does.
+    // Opens the entry at the index as a double-click does; an index outside the list is ignored.
     void OpenEntry(int index);
+    // The directory the entry at the index stands for.
+    QString EntryPath(int index) const;
 
     TFileListBox* FileList = nullptr;
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QString m_directory;
@@ -79,8 +87,16 @@ public:
     Q_DISABLE_COPY_MOVE(TDriveComboBox)
 
     QString Drive() const; // the chosen place's mount point
-    // Shows the drive that holds the directory, without moving the lists.
+    // Shows the drive that holds the directory, without moving the lists and without signals.
     void ShowDriveOf(const QString& directory);
+
+    // Fills the selector from a mount table in the /proc/self/mounts format.
+    void LoadPlaces(const QByteArray& mountTable, const QString& home);
+    QString MountPointAt(int index) const;
+    QString RootAt(int index) const; // the folder the place opens at
+    // Shows the place at the index and moves the directory list to its root; raises an error
+    // (the lists stay where they were) when it cannot be entered.
+    void ChooseDrive(int index);
 
     TDirectoryListBox* DirList = nullptr;
 };

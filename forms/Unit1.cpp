@@ -38,7 +38,7 @@ TForm1::TForm1(QWidget* owner)
                                    .kind = TBitBtnKind::OK,
                                    .font = ButtonFont,
                                    .onClick = On(this, &TForm1::BitBtn1Click)});
-    setTabOrder(BitBtn1, BitBtn2);
+    SetTabOrder({BitBtn1, BitBtn2});
 }
 
 void TForm1::BitBtn1Click(TObject* /*Sender*/)

@@ -138,6 +138,7 @@ TForm2::TForm2(QWidget* owner, IMultimediaService* sound)
                                .onTimer = On(this, &TForm2::Timer4Timer)});
     Timer5 = new TTimer(this, {.name = "Timer5", .interval = 800, .enabled = false,
                                .onTimer = On(this, &TForm2::Timer5Timer)});
+    SetTabOrder({BitBtn3, BitBtn1});
     Timer1->AlignToSecond(ClockTickOffsetMs, MsecOfSecond);
     Timer2->AlignToSecond(SchedulerTickOffsetMs, MsecOfSecond);
 }

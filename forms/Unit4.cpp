@@ -138,17 +138,10 @@ TForm4::TForm4(QWidget* owner)
     }
 
     // Tab order: "Ok", "Taxrirlash", the fields of the two boxes, drive, file list, directories.
-    QWidget* previous = BitBtn3;
-    auto chain = [&previous](QWidget* next) {
-        setTabOrder(previous, next);
-        previous = next;
-    };
-    chain(BitBtn1);
-    for (TMaskEdit* field : m_entries)
-        chain(field);
-    chain(DriveComboBox1);
-    chain(FileListBox1);
-    chain(DirectoryListBox1);
+    std::vector<QWidget*> order{BitBtn3, BitBtn1};
+    order.insert(order.end(), m_entries.begin(), m_entries.end());
+    order.insert(order.end(), {DriveComboBox1, FileListBox1, DirectoryListBox1});
+    SetTabOrder(std::move(order));
 }
 
 void TForm4::BitBtn1Click(TObject* /*Sender*/)

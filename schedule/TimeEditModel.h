@@ -31,6 +31,8 @@ public:
     bool typeChar(QChar c);
     bool backspace();
     bool deleteKey();
+    // Lays the clipboard over the field from the cursor (or the marking) on; false when a
+    // character was refused (its digit position stays empty) or found no place before the end.
     bool paste(const QString& clip);
     // Escape: in a field changed since it got the focus, gives back the text it held then.
     bool escape();

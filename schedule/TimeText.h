@@ -19,7 +19,7 @@ QString Read(const QString& shown);
 bool IsDigitPosition(int index);    // 0-based: 0,1,3,4,6,7
 bool IsRequiredPosition(int index); // 0-based: 1,3,4,6,7 (the first hour digit is optional)
 
-// Index of the first required position that is empty, or -1 when the text is complete.
+// Index of the first required position without a digit, or -1 when the text is complete.
 int FirstEmptyRequired(const QString& shown);
 
 } // namespace TimeText

@@ -33,7 +33,9 @@ public:
     virtual std::uint32_t status(MciDeviceId id, std::int64_t& position, std::int64_t& length) = 0;
     virtual std::uint32_t seekToStart(MciDeviceId id) = 0;
     // Plays from the current position to the end and returns at once; onComplete runs on the
-    // thread of the Qt event loop when the last sample has been played.
+    // thread of the Qt event loop when the last sample has been played, or when the play ended
+    // early (the sound server was lost, or a seek stopped it). A play while the device still
+    // sounds lets it play on and only takes the new onComplete. Nothing runs after close.
     virtual std::uint32_t play(MciDeviceId id, std::function<void()> onComplete) = 0;
     virtual std::uint32_t close(MciDeviceId id) = 0;
 

@@ -1,0 +1,77 @@
+#include "BellScheduler.h"
+
+#include "DateTime.h"
+#include "Errors.h"
+#include "Timetable.h"
+
+namespace {
+
+constexpr int SecondsPerDay = 86400;
+
+QString Message(const EConvertError& error)
+{
+    return QString::fromStdString(error.what());
+}
+
+} // namespace
+
+BellScheduler::Tick BellScheduler::tick(const QString& clockText,
+                                        const std::function<QString(int)>& entryText)
+{
+    Tick result;
+    QTime clock;
+    try {
+        clock = StrToTime(clockText);
+    } catch (const EConvertError& error) {
+        if (m_reportedClock != clockText) {
+            result.errors.push_back(Message(error));
+            m_reportedClock = clockText;
+        }
+        return result;
+    }
+    m_reportedClock.reset();
+
+    // The entries are read and parsed once per tick, whatever the number of seconds compared.
+    std::array<std::optional<QTime>, EntryCount + 1> entryTimes{};
+    for (int n = 1; n <= EntryCount && entryText; ++n) {
+        const QString text = entryText(n);
+        try {
+            entryTimes[n] = StrToTime(text);
+            m_reportedEntry[n].reset();
+        } catch (const EConvertError& error) {
+            if (m_reportedEntry[n] != text) {
+                result.errors.push_back(Message(error));
+                m_reportedEntry[n] = text;
+            }
+        }
+    }
+
+    const int now = clock.msecsSinceStartOfDay() / 1000;
+    int first = now; // the seconds first..now (wrapping at midnight) are compared
+    int count = 1;
+    if (m_last) {
+        const int delta = ((now - *m_last) % SecondsPerDay + SecondsPerDay) % SecondsPerDay;
+        if (delta == 0)
+            count = 0;
+        else if (delta <= MaxCatchUpSeconds) {
+            first = (*m_last + 1) % SecondsPerDay;
+            count = delta;
+        }
+    }
+    m_last = now;
+
+    for (int i = 0; i < count; ++i) {
+        const int second = (first + i) % SecondsPerDay;
+        for (const int n : CheckOrder()) {
+            // An entry with milliseconds falls between whole seconds and never rings.
+            if (entryTimes[n] && entryTimes[n]->msecsSinceStartOfDay() == second * 1000)
+                result.rang.push_back(n);
+        }
+    }
+    return result;
+}
+
+void BellScheduler::reset()
+{
+    m_last.reset();
+}

@@ -1,0 +1,367 @@
+// The sound chooser: drive selector, directory list and file list, on real temporary folders.
+#include "TSoundChooser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include <sys/stat.h>
+
+namespace {
+
+QStringList Texts(const QListWidget& list)
+{
+    QStringList texts;
+    for (int i = 0; i < list.count(); ++i)
+        texts.append(list.item(i)->text());
+    return texts;
+}
+
+QStringList Places(const QComboBox& combo)
+{
+    QStringList texts;
+    for (int i = 0; i < combo.count(); ++i)
+        texts.append(combo.itemText(i));
+    return texts;
+}
+
+void Touch(const QString& path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+}
+
+class SoundChooserTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(temp.isValid());
+        root = QFileInfo(temp.path()).canonicalFilePath();
+        window.resize(400, 400);
+        drives.DirList = &dirs;
+        dirs.FileList = &files;
+        files.OnDblClick = [this](TObject*) { chosen.append(files.FileName()); };
+    }
+
+    QString Path(const QString& name) const { return root + QLatin1Char('/') + name; }
+    void MakeDir(const QString& name) { ASSERT_TRUE(QDir(root).mkpath(name)); }
+
+    QTemporaryDir temp;
+    QString root;
+    QWidget window;
+    TChooserProps props{.name = "Chooser", .width = 300, .height = 300, .color = clBlack};
+    TDriveComboBox drives{&window, {.name = "Drives", .width = 300, .height = 24}};
+    TDirectoryListBox dirs{&window, props};
+    TFileListBox files{&window, props};
+    QStringList chosen; // FileName at each double-click
+};
+
+TEST_F(SoundChooserTest, FileListShowsOnlyRegularWaveFilesSortedByName)
+{
+    enum Kind
+    {
+        File,
+        Dir,
+        LinkToFile,
+        BrokenLink,
+        Fifo
+    };
+    struct Entry
+    {
+        const char* name;
+        Kind kind;
+        bool listed;
+    };
+    // The listed entries stand in the order the list shows them: alphabetical with letter
+    // case ignored, non-ASCII letters after the Latin ones.
+    const Entry entries[] = {
+        {"c.txt", File, false},         {"$HOME;ls.wav", File, true},
+        {"x.wave", File, false},        {"a.wav", File, true},
+        {"bell.wav.bak", File, false},  {"B.WAV", File, true},
+        {".hidden.wav", File, false},   {"dir.wav", Dir, false},
+        {"link.wav", LinkToFile, true}, {"broken.wav", BrokenLink, false},
+        {"pipe.wav", Fifo, false},      {"say \"ding\" 'dong'.wav", File, true},
+        {"with space.wav", File, true}, {"Ünïcödé.wav", File, true},
+        {"звонок.WaV", File, true}};
+    QStringList expected;
+    for (const Entry& e : entries) {
+        const QString path = Path(QString::fromUtf8(e.name));
+        if (e.listed)
+            expected.append(QString::fromUtf8(e.name));
+        switch (e.kind) {
+        case File:
+            Touch(path);
+            break;
+        case Dir:
+            MakeDir(QString::fromUtf8(e.name));
+            break;
+        case LinkToFile:
+            ASSERT_TRUE(QFile::link(Path(QStringLiteral("c.txt")), path));
+            break;
+        case BrokenLink:
+            ASSERT_TRUE(QFile::link(Path(QStringLiteral("gone")), path));
+            break;
+        case Fifo:
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+            break;
+        }
+    }
+
+    files.SetDirectory(temp.path());
+
+    EXPECT_EQ(Texts(files), expected);
+    EXPECT_EQ(files.Directory(), root);
+    // Each name comes back exactly, as a path that opens the file.
+    for (int i = 0; i < files.count(); ++i) {
+        files.SetItemIndex(i);
+        EXPECT_EQ(files.FileName(), Path(expected[i]));
+        EXPECT_TRUE(QFileInfo(files.FileName()).isFile()) << files.FileName().toStdString();
+    }
+}
+
+TEST_F(SoundChooserTest, FileNameIsEmptyWithoutSelection)
+{
+    files.SetDirectory(root);
+    EXPECT_EQ(files.FileName(), QString()) << "empty list";
+
+    Touch(Path(QStringLiteral("one.wav")));
+    Touch(Path(QStringLiteral("two.wav")));
+    files.Update();
+    ASSERT_EQ(files.count(), 2);
+    EXPECT_EQ(files.ItemIndex(), -1);
+    EXPECT_EQ(files.FileName(), QString()) << "nothing selected after listing";
+
+    files.SetItemIndex(1);
+    EXPECT_EQ(files.ItemIndex(), 1);
+    EXPECT_EQ(files.FileName(), Path(QStringLiteral("two.wav")));
+    files.SetItemIndex(-1);
+    EXPECT_EQ(files.ItemIndex(), -1);
+    EXPECT_EQ(files.FileName(), QString());
+}
+
+TEST_F(SoundChooserTest, FileNameAtTheRootHasOneSlash)
+{
+    const QString name =
+        QStringLiteral("morvando-chooser-%1.wav").arg(QCoreApplication::applicationPid());
+    QFile file(QStringLiteral("/") + name);
+    if (!file.open(QIODevice::WriteOnly))
+        GTEST_SKIP() << "the root folder is not writable";
+    file.close();
+    struct Remove
+    {
+        QFile& f;
+        ~Remove() { f.remove(); }
+    } remove{file};
+
+    dirs.SetDirectory(QStringLiteral("/"));
+    const int row = int(Texts(files).indexOf(name));
+    ASSERT_GE(row, 0);
+    files.SetItemIndex(row);
+    EXPECT_EQ(files.FileName(), QStringLiteral("/") + name);
+}
+
+TEST_F(SoundChooserTest, DirectoryListShowsThePathThenSortedVisibleSubdirectories)
+{
+    for (const char* name : {"beta", "Alpha", ".git", "gamma dir", "Alpha/inner"})
+        MakeDir(QString::fromLatin1(name));
+    Touch(Path(QStringLiteral("file.wav")));
+    ASSERT_TRUE(QFile::link(Path(QStringLiteral("beta")), Path(QStringLiteral("zeta-link"))));
+
+    dirs.SetDirectory(temp.path() + QStringLiteral("/beta/.."));
+
+    QStringList expected{QStringLiteral("/")};
+    expected += root.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const int pathEntries = int(expected.size());
+    expected += {QStringLiteral("Alpha"), QStringLiteral("beta"), QStringLiteral("gamma dir"),
+                 QStringLiteral("zeta-link")};
+    EXPECT_EQ(Texts(dirs), expected);
+    EXPECT_EQ(dirs.Directory(), root);
+    EXPECT_EQ(dirs.EntryPath(0), QStringLiteral("/"));
+    EXPECT_EQ(dirs.EntryPath(pathEntries - 1), root);
+    EXPECT_EQ(dirs.EntryPath(pathEntries), Path(QStringLiteral("Alpha")));
+    EXPECT_EQ(dirs.currentRow(), pathEntries - 1) << "the current folder is marked";
+    EXPECT_EQ(files.Directory(), root);
+    EXPECT_EQ(Texts(files), QStringList{QStringLiteral("file.wav")});
+}
+
+TEST_F(SoundChooserTest, OpenEntryMovesBothLists)
+{
+    MakeDir(QStringLiteral("Sounds"));
+    Touch(Path(QStringLiteral("Sounds/ring.wav")));
+    dirs.SetDirectory(root);
+    const int sounds = int(Texts(dirs).indexOf(QStringLiteral("Sounds")));
+    ASSERT_GT(sounds, 0);
+
+    dirs.OpenEntry(sounds);
+    EXPECT_EQ(dirs.Directory(), Path(QStringLiteral("Sounds")));
+    EXPECT_EQ(files.Directory(), Path(QStringLiteral("Sounds")));
+    EXPECT_EQ(Texts(files), QStringList{QStringLiteral("ring.wav")});
+
+    dirs.OpenEntry(0);
+    EXPECT_EQ(dirs.Directory(), QStringLiteral("/"));
+    EXPECT_EQ(files.Directory(), QStringLiteral("/"));
+    EXPECT_EQ(dirs.item(0)->text(), QStringLiteral("/"));
+
+    dirs.OpenEntry(dirs.count() + 5); // outside the list: nothing happens
+    EXPECT_EQ(dirs.Directory(), QStringLiteral("/"));
+}
+
+TEST_F(SoundChooserTest, UnreadableFolderRaisesAndLeavesBothListsAlone)
+{
+    Touch(Path(QStringLiteral("bell.wav")));
+    Touch(Path(QStringLiteral("plain-file")));
+    ASSERT_TRUE(QFile::link(Path(QStringLiteral("nowhere")), Path(QStringLiteral("dangling"))));
+    dirs.SetDirectory(root);
+    files.SetItemIndex(0);
+    const QStringList dirEntries = Texts(dirs);
+
+    for (const char* bad : {"missing", "plain-file", "dangling", "plain-file/below"}) {
+        SCOPED_TRACE(bad);
+        const QString path = Path(QString::fromLatin1(bad));
+        for (const bool viaDirectoryList : {true, false}) {
+            try {
+                if (viaDirectoryList)
+                    dirs.SetDirectory(path);
+                else
+                    files.SetDirectory(path);
+                ADD_FAILURE() << "no error raised";
+            } catch (const std::runtime_error& e) {
+                const QString message = QString::fromUtf8(e.what());
+                EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot open the folder ") + path))
+                    << e.what();
+            }
+            EXPECT_EQ(dirs.Directory(), root);
+            EXPECT_EQ(Texts(dirs), dirEntries);
+            EXPECT_EQ(files.Directory(), root);
+            EXPECT_EQ(files.FileName(), Path(QStringLiteral("bell.wav")));
+        }
+    }
+}
+
+TEST_F(SoundChooserTest, DriveListOffersRealFileSystemsOnly)
+{
+    ASSERT_GE(drives.count(), 1);
+    EXPECT_EQ(drives.MountPointAt(0), QStringLiteral("/"));
+    for (int i = 0; i < drives.count(); ++i) {
+        const QString point = drives.MountPointAt(i);
+        for (const char* pseudo : {"/proc", "/sys", "/dev", "/run/user", "/snap"})
+            EXPECT_FALSE(point.startsWith(QLatin1String(pseudo))) << point.toStdString();
+    }
+    drives.ShowDriveOf(QStringLiteral("/tmp/some/where"));
+    EXPECT_EQ(drives.Drive(), QStringLiteral("/"));
+}
+
+TEST_F(SoundChooserTest, DrivesComeFromTheMountTable)
+{
+    const QByteArray table = "proc /proc proc rw 0 0\n"
+                             "sysfs /sys sysfs rw 0 0\n"
+                             "/dev/sda2 / ext4 rw 0 0\n"
+                             "/dev/sda3 /home ext4 rw 0 0\n"
+                             "tmpfs /run/user/1000 tmpfs rw 0 0\n"
+                             "/dev/loop3 /snap/core/1 squashfs ro 0 0\n"
+                             "tmpfs /mnt/scratch tmpfs rw 0 0\n"
+                             "cgroup2 /sys/fs/cgroup cgroup2 rw 0 0\n"
+                             "/dev/sdb1 /media/ann/MY\\040STICK vfat rw 0 0\n"
+                             "/dev/sdc1 /run/media/ann/disk exfat rw 0 0\n"
+                             "/dev/sdd1 /mnt/usb ext4 rw 0 0\n"
+                             "/dev/sdd2 /mnt/usb2 ext4 rw 0 0\n";
+    drives.LoadPlaces(table, QStringLiteral("/home/ann"));
+
+    EXPECT_EQ(Places(drives),
+              QStringList({QStringLiteral("/ (System)"), QStringLiteral("Home"),
+                           QStringLiteral("/media/ann/MY STICK"), QStringLiteral("/mnt/usb"),
+                           QStringLiteral("/mnt/usb2"), QStringLiteral("/run/media/ann/disk")}));
+    EXPECT_EQ(drives.MountPointAt(1), QStringLiteral("/home"));
+    EXPECT_EQ(drives.RootAt(1), QStringLiteral("/home/ann"));
+
+    // The longest mount point that holds the folder, on whole path components, silently.
+    int changes = 0;
+    QObject::connect(&drives, &QComboBox::currentIndexChanged, &drives, [&] { ++changes; });
+    const struct
+    {
+        const char* folder;
+        const char* drive;
+    } cases[] = {{"/mnt/usb2/bells", "/mnt/usb2"},
+                 {"/mnt/usb", "/mnt/usb"},
+                 {"/home/ann/Music", "/home"},
+                 {"/media/ann/MY STICK/a b", "/media/ann/MY STICK"},
+                 {"/homework", "/"},
+                 {"/tmp", "/"}};
+    for (const auto& c : cases) {
+        drives.ShowDriveOf(QString::fromLatin1(c.folder));
+        EXPECT_EQ(drives.Drive(), QString::fromLatin1(c.drive)) << c.folder;
+    }
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(SoundChooserTest, ChoosingADriveMovesTheListsOrRaisesAndKeepsThem)
+{
+    const QByteArray table = "/dev/sda2 / ext4 rw 0 0\n"
+                             "/dev/sdz9 /media/nobody/gone-" +
+                             QFile::encodeName(QFileInfo(root).fileName()) + " vfat rw 0 0\n";
+    drives.LoadPlaces(table, QString());
+    ASSERT_EQ(drives.count(), 2);
+    dirs.SetDirectory(root);
+    drives.ShowDriveOf(root);
+
+    EXPECT_THROW(drives.ChooseDrive(1), std::runtime_error);
+    EXPECT_EQ(drives.currentIndex(), 1) << "the selector shows the chosen drive";
+    EXPECT_EQ(dirs.Directory(), root);
+    EXPECT_EQ(files.Directory(), root);
+
+    emit drives.activated(0); // as the user picks it
+    EXPECT_EQ(drives.currentIndex(), 0);
+    EXPECT_EQ(dirs.Directory(), QStringLiteral("/"));
+    EXPECT_EQ(files.Directory(), QStringLiteral("/"));
+}
+
+TEST_F(SoundChooserTest, MouseAndKeyboard)
+{
+    MakeDir(QStringLiteral("Sounds"));
+    Touch(Path(QStringLiteral("a.wav")));
+    Touch(Path(QStringLiteral("b.wav")));
+    dirs.SetDirectory(root);
+    window.show();
+    auto centre = [](QListWidget& list, int row) {
+        return list.visualItemRect(list.item(row)).center();
+    };
+
+    // Directory list: a click only selects, a double-click opens.
+    const int sounds = int(Texts(dirs).indexOf(QStringLiteral("Sounds")));
+    QTest::mouseClick(dirs.viewport(), Qt::LeftButton, {}, centre(dirs, sounds));
+    EXPECT_EQ(dirs.currentRow(), sounds);
+    EXPECT_EQ(dirs.Directory(), root);
+    QTest::mouseDClick(dirs.viewport(), Qt::LeftButton, {}, centre(dirs, sounds));
+    EXPECT_EQ(dirs.Directory(), Path(QStringLiteral("Sounds")));
+    dirs.SetDirectory(root);
+
+    // File list: a double-click on an item chooses it; below the items it keeps the selection.
+    const QPoint below(10, files.viewport()->height() - 5);
+    QTest::mouseDClick(files.viewport(), Qt::LeftButton, {}, below);
+    QTest::mouseDClick(files.viewport(), Qt::LeftButton, {}, centre(files, 1));
+    QTest::mouseDClick(files.viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(chosen, QStringList({QString(), Path(QStringLiteral("b.wav")),
+                                   Path(QStringLiteral("b.wav"))}));
+
+    // Enter is left to the window's default button.
+    for (QListWidget* list :
+         {static_cast<QListWidget*>(&dirs), static_cast<QListWidget*>(&files)}) {
+        for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(list, &press);
+            EXPECT_FALSE(press.isAccepted()) << list->objectName().toStdString();
+        }
+    }
+    EXPECT_EQ(dirs.Directory(), root);
+}
+
+} // namespace

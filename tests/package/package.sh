@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The Debian package as a technician gets it: scripts/package builds it (Release, in
+# MORVANDO_PACKAGE_BUILD), dpkg-deb unpacks it into a scratch root, and its files, control
+# fields and lintian's verdict are checked; then the unpacked program opens its welcome window.
+. "$(dirname "$0")/../e2e/lib.sh"
+
+src=$(cd "$(dirname "$0")/../.." && pwd)
+build=${MORVANDO_PACKAGE_BUILD:?the build directory for the package}
+root="$E2E_TMP/root"
+
+"$src/scripts/package" "$build" >"$E2E_TMP/package.log" 2>&1 || {
+    tail -40 "$E2E_TMP/package.log" >&2
+    fail "scripts/package failed"
+}
+deb=$(tail -1 "$E2E_TMP/package.log")
+[ -f "$deb" ] || fail "scripts/package did not print the package's path (got: $deb)"
+case $(basename "$deb") in morvando_3.3.0-*_amd64.deb) ;; *) fail "package file name $deb" ;; esac
+dpkg-deb -x "$deb" "$root"
+
+# Checks that may fail independently are all reported before the test fails.
+problems=()
+expect() {
+    local what=$1
+    shift
+    "$@" >/dev/null 2>&1 || problems+=("$what")
+}
+
+# Files, each where a desktop looks for it.
+bin="$root/usr/bin/morvando"
+expect "executable usr/bin/morvando" test -x "$bin"
+file_says() { file -b "$1" | grep -qF "$2"; }
+gzip_has() { gzip -dc "$1" | grep -q "$2"; }
+expect "binary is stripped" file_says "$bin" ', stripped'
+desktop="$root/usr/share/applications/morvando.desktop"
+expect "desktop entry" test -f "$desktop"
+for size in 16 24 32 48 64 128 256; do
+    icon="$root/usr/share/icons/hicolor/${size}x${size}/apps/morvando.png"
+    expect "icon ${size}x${size} is a ${size}x${size} PNG" \
+        file_says "$icon" "PNG image data, $size x $size,"
+done
+avail=usr/share/fontconfig/conf.avail/30-morvando-aliases.conf
+expect "font aliases in conf.avail" test -f "$root/$avail"
+expect "font aliases enabled by a link to conf.avail" \
+    test "$(readlink "$root/etc/fonts/conf.d/30-morvando-aliases.conf")" = "/$avail"
+expect "copyright" test -s "$root/usr/share/doc/morvando/copyright"
+expect "changelog" gzip_has "$root/usr/share/doc/morvando/changelog.Debian.gz" '^morvando (3\.3\.0-'
+expect "manual page" gzip_has "$root/usr/share/man/man1/morvando.1.gz" '^\.TH MORVANDO 1'
+
+# The menu entry: what the operator sees, and a command and icon that resolve in the package.
+entry() { sed -n "s/^$1=//p" "$desktop"; }
+expect "desktop Name=Morvando" test "$(entry Name)" = Morvando
+expect "desktop Categories has Education" grep -qx Education <<<"$(entry Categories | tr ';' '\n')"
+expect "desktop Exec names the installed binary" test -x "$root/usr/bin/$(entry Exec | cut -d' ' -f1)"
+expect "desktop Icon names the installed icons" \
+    test -f "$root/usr/share/icons/hicolor/48x48/apps/$(entry Icon).png"
+expect "desktop Terminal=false" test "$(entry Terminal)" = false
+if command -v desktop-file-validate >/dev/null; then
+    expect "desktop-file-validate" desktop-file-validate "$desktop"
+fi
+
+# The aliases map each face the windows ask for to the packaged stand-in.
+cat >"$E2E_TMP/fonts.conf" <<EOF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig><include>/etc/fonts/fonts.conf</include><include>$root/$avail</include></fontconfig>
+EOF
+while IFS='|' read -r asked standin; do
+    expect "fontconfig: $asked -> $standin" \
+        test "$(FONTCONFIG_FILE="$E2E_TMP/fonts.conf" fc-match -f '%{family[0]}' "$asked")" = "$standin"
+done <<'EOF'
+Comic Sans MS|Comic Neue
+Elephant|GFS Didot
+Lucida Calligraphy|Z003
+EOF
+
+# Control fields: the libraries the binary links and what it needs at run time besides.
+field() { dpkg-deb -f "$deb" "$1"; }
+expect "Package: morvando" test "$(field Package)" = morvando
+expect "Version 3.3.0-N" grep -qx '3\.3\.0-[0-9]*' <<<"$(field Version)"
+expect "Architecture: amd64" test "$(field Architecture)" = amd64
+expect "Section: education" test "$(field Section)" = education
+expect "Maintainer" test "$(field Maintainer)" = "Morvando developers <morvando@example.org>"
+depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
+for dep in libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins libsndfile1 libpulse0 \
+    libjpeg62-turbo fonts-wine fonts-comic-neue fonts-gfs-didot fonts-urw-base35 xdg-utils; do
+    expect "Depends names $dep" grep -qx "$dep" <<<"$depends"
+done
+expect "no sanitizer runtime in Depends" test -z "$(grep -e asan -e ubsan <<<"$depends")"
+dpkg-deb -I "$deb" >"$E2E_TMP/info.txt" || problems+=("dpkg-deb -I")
+
+lintian --no-tag-display-limit "$deb" >"$E2E_TMP/lintian.txt" 2>&1 || true
+if grep -q '^E:' "$E2E_TMP/lintian.txt"; then
+    grep '^E:' "$E2E_TMP/lintian.txt" >&2
+    problems+=("lintian errors")
+fi
+
+if [ ${#problems[@]} -gt 0 ]; then
+    printf '  %s\n' "${problems[@]}" >&2
+    fail "${#problems[@]} package check(s) failed"
+fi
+
+# The unpacked program starts on its welcome window, with only the system's libraries.
+MORVANDO_BIN=$bin
+start_app
+wait_window Form1 300
+kill "$APP_PID"
+wait "$APP_PID" 2>/dev/null || true
+APP_PID=""
+echo "1 passed, 0 failed"

@@ -1,0 +1,73 @@
+#include "PrivateSoundServer.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QThread>
+
+PrivateSoundServer::PrivateSoundServer() : m_dir(m_temp.path())
+{
+    m_dir.mkpath(QStringLiteral("home"));
+    m_dir.mkpath(QStringLiteral("runtime/pulse"));
+    QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_address = QStringLiteral("unix:") + m_dir.filePath(QStringLiteral("native"));
+}
+
+PrivateSoundServer::~PrivateSoundServer()
+{
+    Kill();
+}
+
+bool PrivateSoundServer::Available()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty() &&
+           !QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty();
+}
+
+bool PrivateSoundServer::Start()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), m_dir.filePath(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath(QStringLiteral("runtime")));
+    env.insert(QStringLiteral("PULSE_RUNTIME_PATH"),
+               m_dir.filePath(QStringLiteral("runtime/pulse")));
+    env.remove(QStringLiteral("PULSE_SERVER"));
+    m_server.setProcessEnvironment(env);
+    m_server.setStandardOutputFile(QProcess::nullDevice());
+    m_server.setStandardErrorFile(QProcess::nullDevice());
+    m_server.setProgram(QStringLiteral("pulseaudio"));
+    m_server.setArguments(
+        {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+         QStringLiteral("-n"), QStringLiteral("--use-pid-file=no"),
+         QStringLiteral("--disable-shm=yes"),
+         QStringLiteral("--load=module-null-sink sink_name=bell rate=44100"),
+         QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") +
+             m_dir.filePath(QStringLiteral("native"))});
+    m_server.start();
+    if (!m_server.waitForStarted(3000))
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 5000) {
+        QProcess probe;
+        probe.setStandardOutputFile(QProcess::nullDevice());
+        probe.setStandardErrorFile(QProcess::nullDevice());
+        probe.start(QStringLiteral("pactl"),
+                    {QStringLiteral("--server"), m_address, QStringLiteral("info")});
+        if (probe.waitForFinished(3000) && probe.exitStatus() == QProcess::NormalExit &&
+            probe.exitCode() == 0)
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+void PrivateSoundServer::Kill()
+{
+    if (m_server.state() == QProcess::NotRunning)
+        return;
+    m_server.kill();
+    m_server.waitForFinished(3000);
+}

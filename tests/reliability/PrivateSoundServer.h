@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QDir>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+// A PulseAudio server of the test's own with a null sink "bell", so that a test can kill it and
+// start it again without disturbing the server the other tests share.
+class PrivateSoundServer
+{
+public:
+    PrivateSoundServer();
+    ~PrivateSoundServer();
+    Q_DISABLE_COPY_MOVE(PrivateSoundServer)
+
+    static bool Available(); // pulseaudio and pactl are installed
+    QString Address() const { return m_address; }
+    bool Start();            // returns once the server answers
+    void Kill();             // SIGKILL, as a crash would end it
+
+private:
+    QTemporaryDir m_temp;
+    QDir m_dir;
+    QString m_address;
+    QProcess m_server;
+};

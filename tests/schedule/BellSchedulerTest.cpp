@@ -1,0 +1,246 @@
+#include "BellScheduler.h"
+#include "DateTime.h"
+#include "Timetable.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Rang = std::vector<int>;
+using Errors = std::vector<QString>;
+
+TEST(TimetableTest, EntriesFollowShiftsAndLessons)
+{
+    struct Expected
+    {
+        int number, shift, lesson;
+        EntryKind kind;
+        const char* text;
+    };
+    const Expected cases[] = {
+        {1, 1, 1, EntryKind::Start, "08:00:00"},  {2, 1, 1, EntryKind::End, "08:45:00"},
+        {3, 1, 2, EntryKind::Start, "08:50:00"},  {12, 1, 6, EntryKind::End, "12:55:00"},
+        {13, 2, 1, EntryKind::Start, "13:00:00"}, {20, 2, 4, EntryKind::End, "16:15:00"},
+        {24, 2, 6, EntryKind::End, "17:55:00"}};
+    for (const Expected& e : cases) {
+        const ScheduleEntry& entry = Timetable()[e.number - 1];
+        EXPECT_EQ(entry.number, e.number);
+        EXPECT_EQ(entry.shift, e.shift) << e.number;
+        EXPECT_EQ(entry.lesson, e.lesson) << e.number;
+        EXPECT_EQ(entry.kind, e.kind) << e.number;
+        EXPECT_STREQ(entry.builtInText, e.text);
+    }
+}
+
+TEST(TimetableTest, BuiltInTimesParseAndRiseThroughTheDay)
+{
+    QTime previous;
+    for (const ScheduleEntry& entry : Timetable()) {
+        const QTime time = StrToTime(QString::fromUtf8(entry.builtInText), TFormatSettings{});
+        EXPECT_TRUE(!previous.isValid() || previous < time) << entry.number;
+        previous = time;
+    }
+}
+
+TEST(TimetableTest, CheckOrderVisitsStartsBeforeEnds)
+{
+    const std::array<int, EntryCount> expected = {1, 3, 5, 7, 9,  11, 13, 15, 17, 19, 21, 23,
+                                                  2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24};
+    EXPECT_EQ(CheckOrder(), expected);
+}
+
+class BellSchedulerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetFormatSettings(TFormatSettings{});
+        for (const ScheduleEntry& entry : Timetable())
+            m_entries[entry.number] = QString::fromUtf8(entry.builtInText);
+    }
+    void TearDown() override { ResetFormatSettings(); }
+
+    BellScheduler::Tick tick(const char* clock)
+    {
+        return m_scheduler.tick(QString::fromUtf8(clock), [this](int n) {
+            ++m_reads;
+            return m_entries.at(n);
+        });
+    }
+    Rang rang(const char* clock) { return tick(clock).rang; }
+    void set(int n, const char* text) { m_entries.at(n) = QString::fromUtf8(text); }
+
+    BellScheduler m_scheduler;
+    std::array<QString, EntryCount + 1> m_entries;
+    int m_reads = 0;
+};
+
+TEST_F(BellSchedulerTest, BuiltInDayRingsEachBellAtItsSecond)
+{
+    EXPECT_EQ(rang("07:59:59"), Rang{});
+    EXPECT_EQ(rang("08:00:00"), Rang{1});
+    EXPECT_EQ(rang("08:00:01"), Rang{});
+    EXPECT_EQ(rang("08:44:59"), Rang{});
+    EXPECT_EQ(rang("08:45:00"), Rang{2});
+    EXPECT_EQ(rang("17:54:59"), Rang{});
+    EXPECT_EQ(rang("17:55:00"), Rang{24});
+}
+
+TEST_F(BellSchedulerTest, WholeDayOfMergedTicksRingsEveryBellOnce)
+{
+    // Ticks four seconds apart never land on a bell second, and the day crosses midnight.
+    const int start = 12 * 3600 + 30 * 60 + 1;
+    Rang all;
+    for (int s = start; s <= start + 86400; s += 4) {
+        const QTime clock = QTime(0, 0).addSecs(s % 86400);
+        const BellScheduler::Tick t = m_scheduler.tick(clock.toString(QStringLiteral("HH:mm:ss")),
+                                                       [this](int n) { return m_entries.at(n); });
+        EXPECT_TRUE(t.errors.empty());
+        all.insert(all.end(), t.rang.begin(), t.rang.end());
+    }
+    const Rang expected = {12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23,
+                           24, 1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11};
+    EXPECT_EQ(all, expected);
+}
+
+TEST_F(BellSchedulerTest, StartAndEndAtTheSameSecondBothRingStartFirst)
+{
+    set(3, "08:45:00");
+    rang("08:44:59");
+    EXPECT_EQ(rang("08:45:00"), (Rang{3, 2}));
+}
+
+TEST_F(BellSchedulerTest, LateTickStillRingsTheMissedSecond)
+{
+    rang("07:59:59");
+    EXPECT_EQ(rang("08:00:01"), Rang{1});
+    EXPECT_EQ(rang("08:00:02"), Rang{});
+}
+
+TEST_F(BellSchedulerTest, MergedTickRingsInTimeOrderAndReadsEntriesOnce)
+{
+    set(2, "08:00:01");
+    set(3, "08:00:03");
+    rang("07:59:59");
+    m_reads = 0;
+    EXPECT_EQ(rang("08:00:03"), (Rang{1, 2, 3}));
+    EXPECT_EQ(m_reads, EntryCount);
+}
+
+TEST_F(BellSchedulerTest, CatchesUpAtMostMaxCatchUpSeconds)
+{
+    static_assert(BellScheduler::MaxCatchUpSeconds == 5);
+    rang("07:59:59");
+    EXPECT_EQ(rang("08:00:04"), Rang{1});
+    m_scheduler.reset();
+    rang("07:59:59");
+    EXPECT_EQ(rang("08:00:05"), Rang{});
+    EXPECT_EQ(m_scheduler.lastSecond(), 8 * 3600 + 5);
+}
+
+TEST_F(BellSchedulerTest, DoubledTickOnTheSameSecondRingsOnce)
+{
+    rang("07:59:59");
+    EXPECT_EQ(rang("08:00:00"), Rang{1});
+    EXPECT_EQ(rang("08:00:00"), Rang{});
+}
+
+TEST_F(BellSchedulerTest, ClockBackAnHourReplaysNothingThenFollowsTheClock)
+{
+    rang("09:35:10");
+    EXPECT_EQ(rang("08:35:10"), Rang{});
+    EXPECT_EQ(m_scheduler.lastSecond(), 8 * 3600 + 35 * 60 + 10);
+    rang("08:44:59");
+    EXPECT_EQ(rang("08:45:00"), Rang{2});
+}
+
+TEST_F(BellSchedulerTest, ClockForwardAnHourDoesNotFloodSkippedBells)
+{
+    rang("07:59:58");
+    EXPECT_EQ(rang("08:59:58"), Rang{});
+    EXPECT_EQ(rang("08:59:59"), Rang{});
+    // A jump that lands on a bell second rings that bell.
+    rang("07:00:00");
+    EXPECT_EQ(rang("09:40:00"), Rang{5});
+}
+
+TEST_F(BellSchedulerTest, MidnightWrapsForward)
+{
+    set(1, "23:59:59");
+    set(3, "00:00:00");
+    set(2, "00:00:01");
+    rang("23:59:58");
+    EXPECT_EQ(rang("00:00:02"), (Rang{1, 3, 2}));
+}
+
+TEST_F(BellSchedulerTest, FirstTickAndResetCompareOnlyTheCurrentSecond)
+{
+    EXPECT_EQ(rang("08:00:01"), Rang{});
+    rang("08:44:58");
+    m_scheduler.reset();
+    EXPECT_FALSE(m_scheduler.lastSecond());
+    EXPECT_EQ(rang("08:45:01"), Rang{});
+}
+
+TEST_F(BellSchedulerTest, EntryWithMillisecondsNeverRings)
+{
+    set(1, "08:00:00.5");
+    rang("07:59:59");
+    EXPECT_EQ(rang("08:00:01"), Rang{});
+}
+
+TEST_F(BellSchedulerTest, InvalidEntryIsSkippedAndReportedOncePerText)
+{
+    set(1, "  :  :  ");
+    set(3, "08:00:00");
+    EXPECT_EQ(tick("07:59:59").errors, Errors{QStringLiteral("'  :  :  ' is not a valid time")});
+    const BellScheduler::Tick t = tick("08:00:00");
+    EXPECT_EQ(t.rang, Rang{3});
+    EXPECT_EQ(t.errors, Errors{});
+
+    set(1, "25:00:00");
+    EXPECT_EQ(tick("08:00:01").errors, Errors{QStringLiteral("'25:00:00' is not a valid time")});
+    EXPECT_EQ(tick("08:00:02").errors, Errors{});
+
+    set(1, "09:00:00");
+    EXPECT_EQ(tick("08:00:03").errors, Errors{});
+    set(1, "25:00:00");
+    EXPECT_EQ(tick("08:00:04").errors, Errors{QStringLiteral("'25:00:00' is not a valid time")});
+}
+
+TEST_F(BellSchedulerTest, SameInvalidTextInTwoEntriesIsReportedForEach)
+{
+    set(5, "");
+    set(6, "");
+    EXPECT_EQ(tick("07:00:00").errors, (Errors{QStringLiteral("'' is not a valid time"),
+                                               QStringLiteral("'' is not a valid time")}));
+    EXPECT_EQ(tick("07:00:01").errors, Errors{});
+}
+
+TEST_F(BellSchedulerTest, InvalidClockIsReportedOnceAndComparesNothing)
+{
+    rang("07:59:59");
+    const BellScheduler::Tick t = tick("");
+    EXPECT_EQ(t.errors, Errors{QStringLiteral("'' is not a valid time")});
+    EXPECT_EQ(t.rang, Rang{});
+    EXPECT_EQ(tick("").errors, Errors{});
+    EXPECT_EQ(tick("xx").errors, Errors{QStringLiteral("'xx' is not a valid time")});
+    EXPECT_EQ(m_scheduler.lastSecond(), 7 * 3600 + 59 * 60 + 59);
+
+    // The valid clock catches up from the last second compared, then an invalid text counts anew.
+    EXPECT_EQ(rang("08:00:01"), Rang{1});
+    EXPECT_EQ(tick("xx").errors, Errors{QStringLiteral("'xx' is not a valid time")});
+}
+
+TEST_F(BellSchedulerTest, FollowsTheLocaleSeparator)
+{
+    TFormatSettings fs;
+    fs.timeSeparator = QLatin1Char('.');
+    SetFormatSettings(fs);
+    for (int n = 1; n <= EntryCount; ++n)
+        m_entries[n].replace(QLatin1Char(':'), QLatin1Char('.'));
+    rang("07.59.59");
+    EXPECT_EQ(rang("08.00.00"), Rang{1});
+}
+
+} // namespace

@@ -1,0 +1,370 @@
+#include "MCIDeviceError.h"
+#include "PulseWaveService.h"
+#include "TMediaPlayer.h"
+#include "WaveFixtures.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+using namespace wavefixtures;
+
+namespace {
+
+// Runs the event loop until done() holds or ms have passed.
+bool processUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+    return done();
+}
+
+// Starts recording the monitor of the test server's "bell" sink and returns once audio flows.
+bool startRecorder(QProcess& recorder, const QString& path)
+{
+    recorder.setProgram(QStringLiteral("parec"));
+    recorder.setArguments({QStringLiteral("-d"), QStringLiteral("bell.monitor"),
+                           QStringLiteral("--latency-msec=10"), QStringLiteral("--file-format=wav"),
+                           path});
+    recorder.start();
+    if (!recorder.waitForStarted(3000))
+        return false;
+    // A tenth of a second of 16-bit stereo at 44100 Hz beyond the header.
+    return processUntil([&path] { return QFileInfo(path).size() > 44 + 17640; }, 3000);
+}
+
+struct Recording
+{
+    int rate = 0;
+    int channels = 0;
+    std::vector<float> samples; // interleaved
+};
+
+Recording stopRecorder(QProcess& recorder, const QString& path)
+{
+    recorder.terminate();
+    recorder.waitForFinished(3000);
+    Recording recording;
+    SF_INFO info = {};
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!file)
+        return recording;
+    recording.rate = info.samplerate;
+    recording.channels = info.channels;
+    recording.samples.resize(static_cast<std::size_t>(info.frames * info.channels));
+    sf_readf_float(file, recording.samples.data(), info.frames);
+    sf_close(file);
+    return recording;
+}
+
+// What was heard, counted in short windows so that a pause of the stream (a starved machine)
+// does not count: the time of tone, and per channel the peak and the RMS inside the tone.
+struct Heard
+{
+    double seconds = 0;
+    std::vector<double> peak;
+    std::vector<double> rms;
+};
+
+Heard analyse(const Recording& r)
+{
+    Heard heard;
+    if (r.channels == 0)
+        return heard;
+    const auto channels = static_cast<std::size_t>(r.channels);
+    const std::size_t window = static_cast<std::size_t>(r.rate) / 400;
+    const std::size_t windows = r.samples.size() / channels / window;
+    std::vector<bool> loud(windows, false);
+    for (std::size_t w = 0; w < windows; ++w)
+        for (std::size_t i = w * window * channels; i < (w + 1) * window * channels; ++i)
+            if (std::fabs(r.samples[i]) > 0.02f)
+                loud[w] = true;
+    heard.peak.assign(channels, 0.0);
+    heard.rms.assign(channels, 0.0);
+    std::size_t counted = 0;
+    for (std::size_t w = 0; w < windows; ++w) {
+        if (!loud[w])
+            continue;
+        heard.seconds += double(window) / r.rate;
+        // The RMS leaves out windows next to silence, where the tone starts, ends or pauses.
+        const bool inner = w > 0 && w + 1 < windows && loud[w - 1] && loud[w + 1];
+        for (std::size_t i = w * window; i < (w + 1) * window; ++i) {
+            counted += inner;
+            for (std::size_t c = 0; c < channels; ++c) {
+                const double x = r.samples[i * channels + c];
+                heard.peak[c] = std::max(heard.peak[c], std::fabs(x));
+                if (inner)
+                    heard.rms[c] += x * x;
+            }
+        }
+    }
+    for (double& sum : heard.rms)
+        sum = counted ? std::sqrt(sum / double(counted)) : 0.0;
+    return heard;
+}
+
+struct ToneCase
+{
+    const char* name;
+    int format;
+    int rate;
+    std::vector<double> amplitudes; // per channel of the file
+    double seconds;
+    bool claimsMoreData = false; // the data chunk claims ten times what the file holds
+};
+
+void PrintTo(const ToneCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const ToneCase Tones[] = {
+    {"Pcm16Stereo48k", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, {0.5, 0.25}, 0.4},
+    {"Pcm16FullScale", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, {1.0, 1.0}, 0.3},
+    {"FloatFullScale", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, {1.0}, 0.3},
+    {"Pcm24Mono22k", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 22050, {0.5}, 0.4},
+    {"Pcm8Mono22k", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 22050, {0.5}, 0.4},
+    {"MuLawMono22k", SF_FORMAT_WAV | SF_FORMAT_ULAW, 22050, {0.5}, 0.4},
+    {"ImaAdpcmStereo22k", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 22050, {0.5, 0.25}, 0.4},
+    {"DoubleExtensible48k", SF_FORMAT_WAVEX | SF_FORMAT_DOUBLE, 48000, {0.5}, 0.3},
+    {"DataChunkLongerThanFile", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, {0.5}, 0.3, true},
+};
+
+class WavePlaybackTest : public ::testing::TestWithParam<ToneCase>
+{
+protected:
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsSet("PULSE_SERVER"))
+            GTEST_SKIP() << "no test sound server (PULSE_SERVER is not set)";
+        ASSERT_TRUE(temp.isValid());
+    }
+
+    QTemporaryDir temp;
+};
+
+TEST_P(WavePlaybackTest, TheWholeToneIsHeardAtItsLoudness)
+{
+    const ToneCase& c = GetParam();
+    const QDir dir(temp.path());
+    const QString path = dir.filePath(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(writeTone(path, c.format, c.rate, c.amplitudes, c.seconds));
+    if (c.claimsMoreData) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const QByteArray bytes = file.readAll();
+        const qsizetype at = bytes.indexOf("data");
+        ASSERT_GT(at, 0);
+        const auto claimed = static_cast<std::uint32_t>((bytes.size() - at - 8) * 10);
+        file.seek(at + 4);
+        for (int i = 0; i < 4; ++i)
+            file.putChar(static_cast<char>((claimed >> (8 * i)) & 0xFF));
+    }
+
+    PulseWaveService service;
+    MciDeviceId id = 0;
+    ASSERT_EQ(service.open(path, id), MciOk);
+
+    QProcess recorder;
+    const QString recordingPath = dir.filePath(QStringLiteral("heard.wav"));
+    ASSERT_TRUE(startRecorder(recorder, recordingPath));
+
+    bool completed = false;
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(service.play(id, [&completed] { completed = true; }), MciOk);
+    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_TRUE(processUntil([&completed] { return completed; }, int(c.seconds * 1000) + 3000));
+    // The notice waits for the last sample, not for the last write to the server.
+    EXPECT_GE(clock.elapsed(), int(c.seconds * 1000) - 10);
+    std::int64_t position = -1;
+    std::int64_t length = -2;
+    EXPECT_EQ(service.status(id, position, length), MciOk);
+    EXPECT_EQ(position, length);
+    processUntil([] { return false; }, 100);
+    const Heard heard = analyse(stopRecorder(recorder, recordingPath));
+    EXPECT_EQ(service.close(id), MciOk);
+
+    EXPECT_NEAR(heard.seconds, c.seconds, 0.015);
+    ASSERT_EQ(heard.peak.size(), 2u);
+    for (std::size_t channel = 0; channel < 2; ++channel) {
+        // A mono file sounds on both sides of the stereo sink.
+        const double expected = c.amplitudes[std::min(channel, c.amplitudes.size() - 1)];
+        EXPECT_NEAR(heard.peak[channel], expected, expected * 0.06) << "channel " << channel;
+        EXPECT_NEAR(heard.rms[channel], expected / std::sqrt(2.0), expected * 0.04)
+            << "channel " << channel;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, WavePlaybackTest, ::testing::ValuesIn(Tones),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WaveServerTest, PlayWithoutAServerFailsQuickly)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QDir dir(temp.path());
+    const QString path = dir.filePath(QStringLiteral("ring.wav"));
+    ASSERT_TRUE(writeTone(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, {0.5}, 0.2));
+
+    PulseWaveService service(QStringLiteral("unix:") + dir.filePath(QStringLiteral("no/native")));
+    MciDeviceId id = 0;
+    ASSERT_EQ(service.open(path, id), MciOk); // opening does not need the server
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(service.play(id, [] {}), MciNoSoundServer);
+        EXPECT_LT(clock.elapsed(), 2000);
+    }
+    EXPECT_EQ(service.close(id), MciOk);
+}
+
+// A private server of the test's own, so that it can be killed and started again.
+class ServerLossTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty())
+            GTEST_SKIP() << "pulseaudio is not installed";
+        ASSERT_TRUE(temp.isValid());
+        dir = QDir(temp.path());
+        dir.mkpath(QStringLiteral("home"));
+        dir.mkpath(QStringLiteral("runtime/pulse"));
+        QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        address = QStringLiteral("unix:") + dir.filePath(QStringLiteral("native"));
+    }
+
+    void TearDown() override
+    {
+        if (server.state() != QProcess::NotRunning) {
+            server.kill();
+            server.waitForFinished(3000);
+        }
+    }
+
+    bool startServer()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("PULSE_RUNTIME_PATH"),
+                   dir.filePath(QStringLiteral("runtime/pulse")));
+        env.remove(QStringLiteral("PULSE_SERVER"));
+        server.setProcessEnvironment(env);
+        server.setStandardOutputFile(QProcess::nullDevice());
+        server.setStandardErrorFile(QProcess::nullDevice());
+        server.setProgram(QStringLiteral("pulseaudio"));
+        server.setArguments({QStringLiteral("--daemonize=no"),
+                             QStringLiteral("--exit-idle-time=-1"), QStringLiteral("-n"),
+                             QStringLiteral("--use-pid-file=no"),
+                             QStringLiteral("--disable-shm=yes"),
+                             QStringLiteral("--load=module-null-sink sink_name=bell rate=44100"),
+                             QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 "
+                                            "socket=") +
+                                 dir.filePath(QStringLiteral("native"))});
+        server.start();
+        if (!server.waitForStarted(3000))
+            return false;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 5000) {
+            QProcess probe;
+            probe.setStandardOutputFile(QProcess::nullDevice());
+            probe.setStandardErrorFile(QProcess::nullDevice());
+            probe.start(QStringLiteral("pactl"),
+                        {QStringLiteral("--server"), address, QStringLiteral("info")});
+            if (probe.waitForFinished(3000) && probe.exitStatus() == QProcess::NormalExit &&
+                probe.exitCode() == 0)
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+    QTemporaryDir temp;
+    QDir dir;
+    QString address;
+    QProcess server;
+};
+
+TEST_F(ServerLossTest, ABellAfterTheServerCameBackSounds)
+{
+    const QString path = dir.filePath(QStringLiteral("ring.wav"));
+    ASSERT_TRUE(writeTone(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, {0.5}, 1.0));
+    ASSERT_TRUE(startServer());
+
+    PulseWaveService service(address);
+    QStringList reported;
+    TMediaPlayer player(nullptr, &service);
+    player.OnPlayError = [&reported](const QString& text) { reported << text; };
+    player.FileName = path;
+    player.Open();
+    player.Play();
+    ASSERT_EQ(player.Error(), MciOk);
+    processUntil([] { return false; }, 300);
+    ASSERT_TRUE(player.Playing());
+
+    // The server dies in the middle of the sound: the play ends, nothing hangs.
+    server.kill();
+    server.waitForFinished(3000);
+    EXPECT_TRUE(processUntil([&player] { return !player.Playing(); }, 2000));
+    QElapsedTimer clock;
+    clock.start();
+    player.Play();
+    player.Play();
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(player.Error(), MciNoSoundServer);
+    EXPECT_EQ(reported, QStringList({service.errorText(MciNoSoundServer)}));
+
+    // Back again: the next bell sounds in full.
+    ASSERT_TRUE(startServer());
+    clock.restart();
+    player.Play();
+    EXPECT_EQ(player.Error(), MciOk);
+    EXPECT_TRUE(player.Playing());
+    processUntil([] { return false; }, 300);
+    std::int64_t position = 0;
+    std::int64_t length = 0;
+    service.status(player.DeviceID(), position, length);
+    const std::int64_t halfWay = position;
+    EXPECT_GT(halfWay, 0);
+    player.Play(); // still sounding: plays on
+    service.status(player.DeviceID(), position, length);
+    EXPECT_GE(position, halfWay);
+    EXPECT_TRUE(processUntil([&player] { return !player.Playing(); }, 4000));
+    EXPECT_GT(clock.elapsed(), 950); // the whole second, not what was left when the server died
+    service.status(player.DeviceID(), position, length);
+    EXPECT_EQ(position, 44100);
+    EXPECT_EQ(length, 44100);
+
+    // Closing while it sounds stops it at once.
+    player.Play();
+    processUntil([] { return false; }, 200);
+    clock.restart();
+    player.Close();
+    EXPECT_LT(clock.elapsed(), 100);
+    EXPECT_FALSE(player.IsOpen());
+    processUntil([] { return false; }, 200);
+}
+
+} // namespace
