@@ -2,11 +2,13 @@
 
 #include "TApplication.h"
 #include "TBitBtn.h"
+#include "X11Window.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -32,7 +34,9 @@ Qt::WindowFlags FlagsFor(TBorderStyle style)
 TForm::TForm(QWidget* owner, const TFormProps& props) : QWidget(owner, FlagsFor(props.borderStyle))
 {
     setObjectName(QString::fromLatin1(props.name));
-    setWindowTitle(QString::fromLatin1(props.caption));
+    // An empty title would show the program's name instead: a blank shows nothing.
+    const QString caption = QString::fromLatin1(props.caption);
+    setWindowTitle(caption.isEmpty() ? QStringLiteral(" ") : caption);
     // Lets the desktop and tests tell the windows apart (WM_WINDOW_ROLE on X11).
     setWindowRole(objectName());
     setFont(props.font.qfont());
@@ -103,11 +107,21 @@ void TForm::closeEvent(QCloseEvent* event)
 void TForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // An owned window stays off the taskbar; told once the window is mapped.
+    if (QWidget* owner = parentWidget()) {
+        QTimer::singleShot(0, this, [this, owner] {
+            X11Window::SetOwner(this, owner);
+            X11Window::SetSkipTaskbar(this, WindowState() != TWindowState::Minimized);
+        });
+    }
 }
 
 void TForm::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    // A minimised owned window gets a taskbar entry, so that it can be brought back.
+    if (event->type() == QEvent::WindowStateChange && parentWidget() && isVisible())
+        X11Window::SetSkipTaskbar(this, WindowState() != TWindowState::Minimized);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_firstActivation) {
         m_firstActivation = false;
         // At the first activation the focus goes to the first control in tab order.

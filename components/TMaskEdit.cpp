@@ -20,7 +20,10 @@ TMaskEdit::TMaskEdit(QWidget* parent, const TMaskEditProps& props)
         pal.setColor(QPalette::Base, props.color);
         pal.setColor(QPalette::Disabled, QPalette::Base, props.color);
     }
-    pal.setColor(QPalette::Text, props.font.qcolor());
+    pal.setColor(QPalette::Active, QPalette::Text, props.font.qcolor());
+    pal.setColor(QPalette::Inactive, QPalette::Text, props.font.qcolor());
+    // A locked field draws its text in the desktop's disabled-text colour.
+    pal.setColor(QPalette::Disabled, QPalette::Text, clGrayText());
     setPalette(pal);
     setContextMenuPolicy(Qt::NoContextMenu);
     setAttribute(Qt::WA_InputMethodEnabled, false);

@@ -52,15 +52,15 @@ wait_gone() {
     fail "window $role did not disappear"
 }
 
-# Waits for the program to end; prints its exit status.
+# Waits for the program to end and sets EXIT_STATUS (call it directly, not in $(...): only
+# this shell can collect its child's status).
 wait_exit() {
     local tenths=${1:-100} i
     for ((i = 0; i < tenths; i++)); do
         if ! kill -0 "$APP_PID" 2>/dev/null; then
-            local rc=0
-            wait "$APP_PID" || rc=$?
+            EXIT_STATUS=0
+            wait "$APP_PID" || EXIT_STATUS=$?
             APP_PID=""
-            echo "$rc"
             return 0
         fi
         sleep 0.1

@@ -23,6 +23,6 @@ read -r x y < <(window_origin "$main")
 
 # "Chiqish" holds the focus at the first showing: Space ends the program.
 key_to "$main" space
-rc=$(wait_exit 50)
-[ "$rc" = 0 ] || fail "exit status $rc"
+wait_exit 50
+[ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS"
 echo "1 passed, 0 failed"
