@@ -4,14 +4,14 @@
 #include "TForm.h"
 #include "TMaskEdit.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QAbstractButton>
-#include <QComboBox>
 #include <QFontDatabase>
 #include <QKeyEvent>
-#include <QAbstractItemView>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QProxyStyle>
@@ -168,7 +168,8 @@ void RegisterFonts()
         return;
     done = true;
     // Stand-ins of similar shape for the faces the windows are designed with.
-    for (const char* file : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
+    for (const char* file :
+         {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
         QFontDatabase::addApplicationFont(QString::fromLatin1(file));
     QFont::insertSubstitution(QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue"));
     QFont::insertSubstitution(QStringLiteral("Elephant"), QStringLiteral("GFS Didot"));

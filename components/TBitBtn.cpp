@@ -31,7 +31,8 @@ TBitBtn::TBitBtn(QWidget* parent, const TBitBtnProps& props)
     : QPushButton(parent), OnClick(props.onClick), m_kind(props.kind),
       m_fontColor(props.font.qcolor())
 {
-    const char* caption = props.caption ? props.caption : (props.kind == TBitBtnKind::OK ? "OK" : "Ignore");
+    const char* caption =
+        props.caption ? props.caption : (props.kind == TBitBtnKind::OK ? "OK" : "Ignore");
     setText(QString::fromUtf8(caption));
     setFont(props.font.qfont());
     PlaceControl(this, props.name, props.left, props.top, props.width, props.height);
@@ -56,7 +57,8 @@ void TBitBtn::Click()
 void TBitBtn::keyPressEvent(QKeyEvent* event)
 {
     // Enter acts on the focused button itself.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !event->isAutoRepeat()) {
         Click();
         return;
     }

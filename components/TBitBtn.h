@@ -4,7 +4,11 @@
 
 #include <QPushButton>
 
-enum class TBitBtnKind { OK, Ignore };
+enum class TBitBtnKind
+{
+    OK,
+    Ignore
+};
 
 struct TBitBtnProps
 {

@@ -168,7 +168,9 @@ void TForm::CentreOnDesktop()
     if (desktop.isEmpty())
         return;
     const QSize size = frameGeometry().size().expandedTo(this->size());
-    const int left = std::max(desktop.left(), desktop.left() + desktop.width() / 2 - size.width() / 2);
-    const int top = std::max(desktop.top(), desktop.top() + desktop.height() / 2 - size.height() / 2);
+    const int left =
+        std::max(desktop.left(), desktop.left() + desktop.width() / 2 - size.width() / 2);
+    const int top =
+        std::max(desktop.top(), desktop.top() + desktop.height() / 2 - size.height() / 2);
     move(left, top);
 }

@@ -8,12 +8,17 @@
 
 class TBitBtn;
 
-enum class TBorderStyle {
+enum class TBorderStyle
+{
     None,     // no frame, no title bar
     Sizeable, // the window manager's frame with all title-bar buttons
     Fixed,    // a frame and a title bar without buttons, the size held fixed
 };
-enum class TWindowState { Normal, Minimized };
+enum class TWindowState
+{
+    Normal,
+    Minimized
+};
 
 struct TFormProps
 {

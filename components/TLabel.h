@@ -10,7 +10,7 @@ struct TLabelProps
     int left = 0, top = 0, width = 0, height = 0;
     const char* caption = "";
     TFont font = {};
-    bool autoSize = true; // the label sizes itself to its text
+    bool autoSize = true;  // the label sizes itself to its text
     bool wordWrap = false; // keeps its width, breaks at blanks and grows downwards
     bool visible = true;
     TCursor cursor = TCursor::Default;

@@ -33,10 +33,10 @@ QRect DrawBevel(QPainter& p, QRect r, TBevel bevel, int width)
 TPanel::TPanel(QWidget* parent, const TPanelProps& props)
     : QWidget(parent), OnClick(props.onClick), OnMouseMove(props.onMouseMove),
       m_caption(QString::fromUtf8(props.caption)),
-      m_color(props.color.isValid() ? props.color : clBtnFace()),
-      m_fontColor(props.font.qcolor()), m_paintsColor(props.paintsColor), m_edge(props.edge),
-      m_outer(props.bevelOuter), m_inner(props.bevelInner), m_bevelWidth(props.bevelWidth),
-      m_borderWidth(props.borderWidth), m_alignClient(props.align == TAlign::Client)
+      m_color(props.color.isValid() ? props.color : clBtnFace()), m_fontColor(props.font.qcolor()),
+      m_paintsColor(props.paintsColor), m_edge(props.edge), m_outer(props.bevelOuter),
+      m_inner(props.bevelInner), m_bevelWidth(props.bevelWidth), m_borderWidth(props.borderWidth),
+      m_alignClient(props.align == TAlign::Client)
 {
     setFont(props.font.qfont());
     if (m_alignClient && parent) {

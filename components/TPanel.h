@@ -4,10 +4,24 @@
 
 #include <QWidget>
 
-enum class TBevel { None, Raised, Lowered };
+enum class TBevel
+{
+    None,
+    Raised,
+    Lowered
+};
 // The edge the system draws around a panel's client area.
-enum class TPanelEdge { None, Flat, ClientEdge };
-enum class TAlign { None, Client };
+enum class TPanelEdge
+{
+    None,
+    Flat,
+    ClientEdge
+};
+enum class TAlign
+{
+    None,
+    Client
+};
 
 struct TPanelProps
 {

@@ -11,12 +11,11 @@ class QWidget;
 
 using TObject = QObject;
 using TNotifyEvent = std::function<void(TObject* sender)>;
-using TMouseMoveEvent = std::function<void(TObject* sender, Qt::KeyboardModifiers shift, int x,
-                                           int y)>;
+using TMouseMoveEvent =
+    std::function<void(TObject* sender, Qt::KeyboardModifiers shift, int x, int y)>;
 
 // Binds a handler method of a window to an event: .onClick = On(this, &TForm2::Panel6Click).
-template <class Form>
-TNotifyEvent On(Form* form, void (Form::*handler)(TObject*))
+template <class Form> TNotifyEvent On(Form* form, void (Form::*handler)(TObject*))
 {
     return [form, handler](TObject* sender) { (form->*handler)(sender); };
 }
@@ -48,8 +47,13 @@ QColor clBtnHighlight();
 QColor clGrayText();
 
 // Character sets; every text of the program is ASCII, so the set changes no letter's shape.
-enum TFontCharset { ANSI_CHARSET = 0, DEFAULT_CHARSET = 1, RUSSIAN_CHARSET = 204,
-                    ARABIC_CHARSET = 178 };
+enum TFontCharset
+{
+    ANSI_CHARSET = 0,
+    DEFAULT_CHARSET = 1,
+    RUSSIAN_CHARSET = 204,
+    ARABIC_CHARSET = 178
+};
 
 // A font as face, character height in pixels, style, colour and character set.
 struct TFont
@@ -64,7 +68,11 @@ struct TFont
     QColor qcolor() const;
 };
 
-enum class TCursor { Default, HandPoint };
+enum class TCursor
+{
+    Default,
+    HandPoint
+};
 
 // Sets the standard properties every control shares: its name, place and size within the
 // parent's client area, cursor and hint.

@@ -7,7 +7,10 @@
 TForm1* Form1 = nullptr;
 
 namespace {
-const TFont ButtonFont{.name = "Comic Sans MS", .height = 19, .bold = true, .color = clGreen,
+const TFont ButtonFont{.name = "Comic Sans MS",
+                       .height = 19,
+                       .bold = true,
+                       .color = clGreen,
                        .charset = RUSSIAN_CHARSET};
 }
 
@@ -28,13 +31,19 @@ TForm1::TForm1(QWidget* owner)
                                .bevelWidth = 2,
                                .borderWidth = 3});
     BitBtn2 = new TBitBtn(Panel1, {.name = "BitBtn2",
-                                   .left = 48, .top = 33, .width = 98, .height = 41,
+                                   .left = 48,
+                                   .top = 33,
+                                   .width = 98,
+                                   .height = 41,
                                    .kind = TBitBtnKind::Ignore,
                                    .caption = "Chiqish",
                                    .font = ButtonFont,
                                    .onClick = On(this, &TForm1::BitBtn2Click)});
     BitBtn1 = new TBitBtn(Panel1, {.name = "BitBtn1",
-                                   .left = 168, .top = 33, .width = 97, .height = 42,
+                                   .left = 168,
+                                   .top = 33,
+                                   .width = 97,
+                                   .height = 42,
                                    .kind = TBitBtnKind::OK,
                                    .font = ButtonFont,
                                    .onClick = On(this, &TForm1::BitBtn1Click)});

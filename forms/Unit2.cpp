@@ -18,9 +18,15 @@ TForm2* Form2 = nullptr;
 
 namespace {
 
-const TFont BigRed{.name = "Comic Sans MS", .height = 29, .bold = true, .color = clRed,
+const TFont BigRed{.name = "Comic Sans MS",
+                   .height = 29,
+                   .bold = true,
+                   .color = clRed,
                    .charset = RUSSIAN_CHARSET};
-const TFont ButtonFont{.name = "Comic Sans MS", .height = 21, .bold = true, .color = clGreen,
+const TFont ButtonFont{.name = "Comic Sans MS",
+                       .height = 21,
+                       .bold = true,
+                       .color = clGreen,
                        .charset = RUSSIAN_CHARSET};
 
 // The look shared by the window's painted frames: a flat edge, a raised bevel, a border in
@@ -54,15 +60,24 @@ TForm2::TForm2(QWidget* owner, IMultimediaService* sound)
                     .clientHeight = 245,
                     .borderStyle = TBorderStyle::Fixed})
 {
-    Panel3 = new TPanel(this, FramedPanel({.name = "Panel3", .align = TAlign::Client,
-                                           .color = clSkyBlue}));
+    Panel3 = new TPanel(
+        this, FramedPanel({.name = "Panel3", .align = TAlign::Client, .color = clSkyBlue}));
     Label3 = new TLabel(Panel3, {.name = "Label3",
-                                 .left = 65, .top = 27, .width = 250, .height = 38,
+                                 .left = 65,
+                                 .top = 27,
+                                 .width = 250,
+                                 .height = 38,
                                  .caption = "Morvandoni sozlang!",
-                                 .font = {.name = "Comic Sans MS", .height = 27, .bold = true,
-                                          .color = clRed, .charset = RUSSIAN_CHARSET}});
+                                 .font = {.name = "Comic Sans MS",
+                                          .height = 27,
+                                          .bold = true,
+                                          .color = clRed,
+                                          .charset = RUSSIAN_CHARSET}});
     BitBtn3 = new TBitBtn(Panel3, {.name = "BitBtn3",
-                                   .left = 16, .top = 142, .width = 145, .height = 41,
+                                   .left = 16,
+                                   .top = 142,
+                                   .width = 145,
+                                   .height = 41,
                                    .kind = TBitBtnKind::OK,
                                    .caption = "Boshlash",
                                    .font = ButtonFont,
@@ -70,57 +85,86 @@ TForm2::TForm2(QWidget* owner, IMultimediaService* sound)
                                    .cursor = TCursor::HandPoint,
                                    .onClick = On(this, &TForm2::BitBtn3Click)});
     Panel2 = new TPanel(Panel3, FramedPanel({.name = "Panel2",
-                                             .left = 16, .top = 79, .width = 173, .height = 57,
+                                             .left = 16,
+                                             .top = 79,
+                                             .width = 173,
+                                             .height = 57,
                                              .color = clLime}));
     Label1 = new TLabel(Panel2, {.name = "Label1",
-                                 .left = 7, .top = 7, .width = 155, .height = 39,
+                                 .left = 7,
+                                 .top = 7,
+                                 .width = 155,
+                                 .height = 39,
                                  .caption = " ",
                                  .font = BigRed,
                                  .autoSize = false});
     BitBtn1 = new TBitBtn(Panel3, {.name = "BitBtn1",
-                                   .left = 16, .top = 189, .width = 145, .height = 41,
+                                   .left = 16,
+                                   .top = 189,
+                                   .width = 145,
+                                   .height = 41,
                                    .kind = TBitBtnKind::Ignore,
                                    .caption = "Chiqish",
                                    .font = ButtonFont,
                                    .cursor = TCursor::HandPoint,
                                    .onClick = On(this, &TForm2::BitBtn1Click)});
     Panel4 = new TPanel(Panel3, FramedPanel({.name = "Panel4",
-                                             .left = 195, .top = 79, .width = 175, .height = 57,
+                                             .left = 195,
+                                             .top = 79,
+                                             .width = 175,
+                                             .height = 57,
                                              .color = clLime}));
     Label2 = new TLabel(Panel4, {.name = "Label2",
-                                 .left = 7, .top = 7, .width = 157, .height = 39,
+                                 .left = 7,
+                                 .top = 7,
+                                 .width = 157,
+                                 .height = 39,
                                  .caption = "Morvando",
                                  .font = BigRed,
                                  .autoSize = false});
-    Panel6 = new TPanel(Panel3, {.name = "Panel6",
-                                 .left = 391, .top = 11, .width = 49, .height = 20,
-                                 .caption = "HELP",
-                                 .font = {.name = "Tahoma", .height = 11, .charset = ARABIC_CHARSET},
-                                 .color = clSilver,
-                                 .paintsColor = true,
-                                 .cursor = TCursor::HandPoint,
-                                 .hint = "Dasturchi haqida ma'lumot",
-                                 .onClick = On(this, &TForm2::Panel6Click)});
-    Panel7 = new TPanel(Panel3, {.name = "Panel7",
-                                 .left = 390, .top = 37, .width = 50, .height = 54});
+    Panel6 =
+        new TPanel(Panel3, {.name = "Panel6",
+                            .left = 391,
+                            .top = 11,
+                            .width = 49,
+                            .height = 20,
+                            .caption = "HELP",
+                            .font = {.name = "Tahoma", .height = 11, .charset = ARABIC_CHARSET},
+                            .color = clSilver,
+                            .paintsColor = true,
+                            .cursor = TCursor::HandPoint,
+                            .hint = "Dasturchi haqida ma'lumot",
+                            .onClick = On(this, &TForm2::Panel6Click)});
+    Panel7 =
+        new TPanel(Panel3, {.name = "Panel7", .left = 390, .top = 37, .width = 50, .height = 54});
     Image1 = new TImage(Panel7, {.name = "Image1",
-                                 .left = 1, .top = 1, .width = 48, .height = 52,
+                                 .left = 1,
+                                 .top = 1,
+                                 .width = 48,
+                                 .height = 52,
                                  .cursor = TCursor::HandPoint,
                                  .hint = "Ridirovani sozlash",
                                  .onClick = On(this, &TForm2::Image1Click)});
     Image1->SetPicture(QImage(QStringLiteral(":/icons/tools-48.png")));
-    Panel5 = new TPanel(Panel3, {.name = "Panel5",
-                                 .left = 361, .top = 11, .width = 24, .height = 20,
-                                 .caption = "-",
-                                 .font = {.name = "Elephant", .height = 21, .color = clWhite,
-                                          .charset = ANSI_CHARSET},
-                                 .color = clRed,
-                                 .paintsColor = true,
-                                 .cursor = TCursor::HandPoint,
-                                 .hint = "Svernut",
-                                 .onClick = On(this, &TForm2::Panel5Click)});
+    Panel5 = new TPanel(
+        Panel3,
+        {.name = "Panel5",
+         .left = 361,
+         .top = 11,
+         .width = 24,
+         .height = 20,
+         .caption = "-",
+         .font = {.name = "Elephant", .height = 21, .color = clWhite, .charset = ANSI_CHARSET},
+         .color = clRed,
+         .paintsColor = true,
+         .cursor = TCursor::HandPoint,
+         .hint = "Svernut",
+         .onClick = On(this, &TForm2::Panel5Click)});
     MaskEdit1 = new TMaskEdit(Panel3, {.name = "MaskEdit1",
-                                       .left = 195, .top = 142, .width = 120, .height = 21,
+                                       .left = 195,
+                                       .top = 142,
+                                       .width = 120,
+                                       .height = 21,
                                        .text = "  :  :  ",
                                        .visible = false});
     MediaPlayer1 = new TMediaPlayer(this, sound);
@@ -130,13 +174,21 @@ TForm2::TForm2(QWidget* owner, IMultimediaService* sound)
             Application->ShowErrorLater(message);
     };
 
-    Timer1 = new TTimer(this, {.name = "Timer1", .interval = 1000, .enabled = true,
+    Timer1 = new TTimer(this, {.name = "Timer1",
+                               .interval = 1000,
+                               .enabled = true,
                                .onTimer = On(this, &TForm2::Timer1Timer)});
-    Timer2 = new TTimer(this, {.name = "Timer2", .interval = 1000, .enabled = false,
+    Timer2 = new TTimer(this, {.name = "Timer2",
+                               .interval = 1000,
+                               .enabled = false,
                                .onTimer = On(this, &TForm2::Timer2Timer)});
-    Timer4 = new TTimer(this, {.name = "Timer4", .interval = 800, .enabled = true,
+    Timer4 = new TTimer(this, {.name = "Timer4",
+                               .interval = 800,
+                               .enabled = true,
                                .onTimer = On(this, &TForm2::Timer4Timer)});
-    Timer5 = new TTimer(this, {.name = "Timer5", .interval = 800, .enabled = false,
+    Timer5 = new TTimer(this, {.name = "Timer5",
+                               .interval = 800,
+                               .enabled = false,
                                .onTimer = On(this, &TForm2::Timer5Timer)});
     SetTabOrder({BitBtn3, BitBtn1});
     Timer1->AlignToSecond(ClockTickOffsetMs, MsecOfSecond);

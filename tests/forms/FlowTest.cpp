@@ -106,12 +106,14 @@ TEST_F(FlowTest, WelcomeChiqishEndsTheProgram)
 TEST_F(FlowTest, LockingAndUnlockingKeepTheTexts)
 {
     for (int n = 1; n <= 24; ++n)
-        EXPECT_EQ(Form4->Entry(n)->Text(), QString::fromLatin1(Timetable()[static_cast<std::size_t>(n - 1)].builtInText));
+        EXPECT_EQ(Form4->Entry(n)->Text(),
+                  QString::fromLatin1(Timetable()[static_cast<std::size_t>(n - 1)].builtInText));
     Form4->BitBtn1->click();
     Form4->BitBtn1->click();
     Form4->BitBtn3->click();
     for (int n = 1; n <= 24; ++n)
-        EXPECT_EQ(Form4->Entry(n)->Text(), QString::fromLatin1(Timetable()[static_cast<std::size_t>(n - 1)].builtInText));
+        EXPECT_EQ(Form4->Entry(n)->Text(),
+                  QString::fromLatin1(Timetable()[static_cast<std::size_t>(n - 1)].builtInText));
 }
 
 TEST_F(FlowTest, AWindowIsCentredOnlyAtItsFirstShowing)
