@@ -11,7 +11,9 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QToolTip>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QProxyStyle>
@@ -22,6 +24,8 @@
 TApplication* Application = nullptr;
 
 namespace {
+
+constexpr int HintHideMs = 2500;
 
 // Hints come after the pointer rests half a second.
 class TStyle : public QProxyStyle
@@ -70,6 +74,17 @@ void TApplication::Initialize()
 
 bool TApplication::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::ToolTip) {
+        // A hint stays 2.5 seconds, or until the pointer leaves its control.
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && !widget->toolTip().isEmpty()) {
+            const auto* help = static_cast<QHelpEvent*>(event);
+            QToolTip::showText(help->globalPos(), widget->toolTip(), widget, widget->rect(),
+                               HintHideMs);
+            return true;
+        }
+        return false;
+    }
     if (event->type() != QEvent::KeyPress)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
