@@ -58,12 +58,14 @@ if command -v desktop-file-validate >/dev/null; then
     expect "desktop-file-validate" desktop-file-validate "$desktop"
 fi
 
-# The aliases map each face the windows ask for to the packaged stand-in.
-cat >"$E2E_TMP/fonts.conf" <<EOF
-<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
-<fontconfig><include>/etc/fonts/fonts.conf</include><include>$root/$avail</include></fontconfig>
-EOF
+# The aliases map each face the windows ask for to the packaged stand-in, with the package's
+# link in the place it takes among the system's font settings.
+confd="$E2E_TMP/conf.d"
+mkdir "$confd"
+for f in /etc/fonts/conf.d/*.conf; do ln -sf "$(readlink -f "$f")" "$confd/$(basename "$f")"; done
+ln -sf "$root/$avail" "$confd/30-morvando-aliases.conf"
+sed "s|>conf.d</include>|>$confd</include>|" /etc/fonts/fonts.conf >"$E2E_TMP/fonts.conf"
+expect "fontconfig test set-up" grep -qF "$confd" "$E2E_TMP/fonts.conf"
 while IFS='|' read -r asked standin; do
     expect "fontconfig: $asked -> $standin" \
         test "$(FONTCONFIG_FILE="$E2E_TMP/fonts.conf" fc-match -f '%{family[0]}' "$asked")" = "$standin"
