@@ -257,6 +257,7 @@ std::uint32_t PulseWaveService::seekToStart(MciDeviceId id)
     if (sf_seek(device->file, 0, SEEK_SET) < 0)
         return MciCannotRead;
     device->decoded = 0;
+    device->length = std::max<sf_count_t>(device->info.frames, 0); // the file may have grown back
     return MciOk;
 }
 

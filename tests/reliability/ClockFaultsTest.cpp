@@ -3,7 +3,7 @@
 #include "ProgramFixture.h"
 #include "RecordingService.h"
 
-#include "TBitBtn.h"
+#include "Timetable.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -30,10 +30,10 @@ std::multiset<int> BuiltInBells()
 {
     std::multiset<int> bells;
     for (const ScheduleEntry& entry : Timetable())
-        bells.insert(QTime::fromString(QString::fromLatin1(entry.builtInText),
-                                       QStringLiteral("HH:mm:ss"))
-                         .msecsSinceStartOfDay() /
-                     1000);
+        bells.insert(
+            QTime::fromString(QString::fromLatin1(entry.builtInText), QStringLiteral("HH:mm:ss"))
+                .msecsSinceStartOfDay() /
+            1000);
     return bells;
 }
 
@@ -67,9 +67,9 @@ protected:
 struct JumpCase
 {
     const char* name;
-    int before;     // the clock runs second by second up to here ...
-    int after;      // ... and the next tick reads this
-    int runUntil;   // then it runs second by second again up to here
+    int before;   // the clock runs second by second up to here ...
+    int after;    // ... and the next tick reads this
+    int runUntil; // then it runs second by second again up to here
 };
 
 void PrintTo(const JumpCase& c, std::ostream* os)
@@ -106,7 +106,8 @@ TEST_P(ClockJumpTest, NoBurstAtTheJumpAndTheBellsFollowTheNewClock)
 
     program.clock.time.setTime(QTime::fromMSecsSinceStartOfDay(c.after * 1000));
     program.Tick();
-    EXPECT_TRUE(sound.playedAt.isEmpty()) << "at the jump: " << sound.playedAt.join(u' ').toStdString();
+    EXPECT_TRUE(sound.playedAt.isEmpty())
+        << "at the jump: " << sound.playedAt.join(u' ').toStdString();
 
     QStringList expected;
     for (const int bell : BuiltInBells())

@@ -57,8 +57,16 @@ bool PrivateSoundServer::Start()
         probe.start(QStringLiteral("pactl"),
                     {QStringLiteral("--server"), m_address, QStringLiteral("info")});
         if (probe.waitForFinished(3000) && probe.exitStatus() == QProcess::NormalExit &&
-            probe.exitCode() == 0)
-            return true;
+            probe.exitCode() == 0) {
+            // An idle null sink renders 2-second blocks, which would hold every sound's end.
+            m_recorder.setStandardOutputFile(QProcess::nullDevice());
+            m_recorder.setStandardErrorFile(QProcess::nullDevice());
+            m_recorder.start(QStringLiteral("parec"),
+                             {QStringLiteral("--server"), m_address, QStringLiteral("-d"),
+                              QStringLiteral("bell.monitor"), QStringLiteral("--latency-msec=10"),
+                              QStringLiteral("--raw")});
+            return m_recorder.waitForStarted(3000);
+        }
         QThread::msleep(50);
     }
     return false;
@@ -66,6 +74,10 @@ bool PrivateSoundServer::Start()
 
 void PrivateSoundServer::Kill()
 {
+    if (m_recorder.state() != QProcess::NotRunning) {
+        m_recorder.kill();
+        m_recorder.waitForFinished(3000);
+    }
     if (m_server.state() == QProcess::NotRunning)
         return;
     m_server.kill();

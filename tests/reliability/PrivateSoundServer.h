@@ -16,12 +16,13 @@ public:
 
     static bool Available(); // pulseaudio and pactl are installed
     QString Address() const { return m_address; }
-    bool Start();            // returns once the server answers
-    void Kill();             // SIGKILL, as a crash would end it
+    bool Start(); // returns once the server answers
+    void Kill();  // SIGKILL, as a crash would end it
 
 private:
     QTemporaryDir m_temp;
     QDir m_dir;
     QString m_address;
     QProcess m_server;
+    QProcess m_recorder; // keeps the idle null sink rendering in small blocks
 };

@@ -3,6 +3,7 @@
 #include "DateTime.h"
 #include "MultimediaService.h"
 #include "TApplication.h"
+#include "TBitBtn.h"
 #include "TMaskEdit.h"
 #include "TSoundChooser.h"
 #include "TTimer.h"

@@ -105,8 +105,7 @@ TEST_F(SoundFaultsTest, ServerKilledBetweenBellsIsReportedOnceAndTheBellsComeBac
     EXPECT_EQ(Form2->Label2->Caption(), QStringLiteral("Morvando")); // the status still changes
     EXPECT_LT(Bell(8, 50, 0), 2500);
     EXPECT_EQ(Form2->Label2->Caption(), QStringLiteral("Dars"));
-    const QStringList once = {
-        TApplication::BoxText(service->errorText(MciNoSoundServer))};
+    const QStringList once = {TApplication::BoxText(service->errorText(MciNoSoundServer))};
     EXPECT_EQ(program->errors, once);
 
     ASSERT_TRUE(server.Start());
@@ -151,8 +150,8 @@ const FileFault FileFaults[] = {
      ToneSeconds * 0.8, 3.0},
     // Rewritten in place with a shorter sound: what the file now holds is played.
     {"RewrittenInPlace", [](const QString& p) { return WriteRing(p, 0.3); }, 0.2, 3.0},
-    {"TruncatedToHalf", [](const QString& p) { return Truncate(p, 44 + 44100 * 2 * 3 / 10); },
-     0.2, 3.0},
+    {"TruncatedToHalf", [](const QString& p) { return Truncate(p, 44 + 44100 * 2 * 3 / 10); }, 0.2,
+     3.0},
     {"TruncatedToTheHeader", [](const QString& p) { return Truncate(p, 44); }, 0.0, 3.0},
     {"Emptied", [](const QString& p) { return Truncate(p, 0); }, 0.0, 3.0},
 };
@@ -199,8 +198,7 @@ TEST_F(SoundFaultsTest, ADeletedFileChosenAgainIsReportedClearly)
     ASSERT_TRUE(QFile::remove(ring));
     Dispatch([] { Form4->FileListBox1DblClick(Form4->FileListBox1); });
     ASSERT_EQ(program->errors.size(), 1);
-    EXPECT_EQ(program->errors.front(),
-              TApplication::BoxText(service->errorText(MciFileNotFound)));
+    EXPECT_EQ(program->errors.front(), TApplication::BoxText(service->errorText(MciFileNotFound)));
     EXPECT_LT(Bell(8, 0, 0), 2000); // no sound is open: reported, not hung
     EXPECT_EQ(program->errors.size(), 2);
 }
