@@ -276,6 +276,14 @@ std::uint32_t PulseWaveService::play(MciDeviceId id, std::function<void()> onCom
         device->onComplete = std::move(onComplete);
         return MciOk;
     }
+    // A file emptied or cut down to its header since it was chosen has nothing left to play:
+    // say so rather than ring in silence.
+    if (device->decoded == 0 && device->length > 0) {
+        std::vector<float> probe(static_cast<std::size_t>(std::max(device->info.channels, 1)));
+        const sf_count_t got = sf_readf_float(device->file, probe.data(), 1);
+        if (sf_seek(device->file, 0, SEEK_SET) < 0 || got < 1)
+            return MciNotWave;
+    }
     ++device->generation;
     device->onComplete = std::move(onComplete);
     if (device->decoded >= device->length) {

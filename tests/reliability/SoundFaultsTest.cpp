@@ -126,6 +126,7 @@ struct FileFault
     std::function<bool(const QString& path)> apply;
     double minSeconds; // the next bell sounds at least this long
     double maxSeconds;
+    bool reportsDamaged = false; // nothing left to play: the box says the file is damaged
 };
 
 void PrintTo(const FileFault& c, std::ostream* os)
@@ -152,8 +153,8 @@ const FileFault FileFaults[] = {
     {"RewrittenInPlace", [](const QString& p) { return WriteRing(p, 0.3); }, 0.2, 3.0},
     {"TruncatedToHalf", [](const QString& p) { return Truncate(p, 44 + 44100 * 2 * 3 / 10); }, 0.2,
      3.0},
-    {"TruncatedToTheHeader", [](const QString& p) { return Truncate(p, 44); }, 0.0, 3.0},
-    {"Emptied", [](const QString& p) { return Truncate(p, 0); }, 0.0, 3.0},
+    {"TruncatedToTheHeader", [](const QString& p) { return Truncate(p, 44); }, -1.0, 3.0, true},
+    {"Emptied", [](const QString& p) { return Truncate(p, 0); }, -1.0, 3.0, true},
 };
 
 class FileFaultTest : public SoundFaultsTest, public ::testing::WithParamInterface<FileFault>
@@ -171,11 +172,17 @@ TEST_P(FileFaultTest, TheNextBellPlaysWhatIsThereAndTheProgramGoesOn)
     const double heard = SoundSeconds();
     EXPECT_GE(heard, c.minSeconds);
     EXPECT_LE(heard, c.maxSeconds); // -1 when it never ended
-    // Either it played or the box says why; the program goes on to the next bell.
+    // Either it played or the box says why, once; the program goes on to the next bell.
     EXPECT_TRUE(Form2->MediaPlayer1->Error() == MciOk || !program->errors.isEmpty());
     EXPECT_LT(Bell(8, 50, 0), 2000);
-    EXPECT_GE(SoundSeconds(), 0.0);
     EXPECT_EQ(Form2->Label2->Caption(), QStringLiteral("Dars"));
+    if (c.reportsDamaged) {
+        ASSERT_EQ(program->errors.size(), 1);
+        EXPECT_EQ(program->errors.front(), TApplication::BoxText(service->errorText(MciNotWave)));
+        program->errors.clear();
+    } else {
+        EXPECT_GE(SoundSeconds(), 0.0);
+    }
 
     // The file is put back in place: the next bell sounds in full again.
     ASSERT_TRUE(WriteRing(ring));
