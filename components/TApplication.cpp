@@ -13,11 +13,11 @@
 #include <QFontDatabase>
 #include <QHelpEvent>
 #include <QKeyEvent>
-#include <QToolTip>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QToolTip>
 
 #include <cstdio>
 

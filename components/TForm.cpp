@@ -66,9 +66,11 @@ void TForm::SetVisible(bool visible)
         if (!m_shownBefore)
             CentreOnDesktop();
         m_shownBefore = true;
-        // A window made visible appears in its normal state.
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-        show();
+        // A window made visible appears in its normal state, also after it was minimised.
+        if (QWindow* handle = windowHandle())
+            handle->setWindowState(Qt::WindowNoState);
+        X11Window::ClearIconicHint(this);
+        showNormal();
         activateWindow();
     } else {
         hide();

@@ -5,6 +5,8 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -65,6 +67,29 @@ void SetSkipTaskbar(QWidget* window, bool skip)
     xcb_send_event(c, 0, Root(c),
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+}
+
+void ClearIconicHint(QWidget* window)
+{
+    xcb_connection_t* c = Connection();
+    if (!c || !window || !window->testAttribute(Qt::WA_WState_Created))
+        return;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    constexpr std::uint32_t StateHint = 2;
+    constexpr std::uint32_t NormalState = 1;
+    const auto cookie = xcb_get_property(c, 0, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 9);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
+    std::uint32_t hints[9] = {};
+    if (reply && reply->format == 32) {
+        const int n = std::min(9, xcb_get_property_value_length(reply) / 4);
+        std::memcpy(hints, xcb_get_property_value(reply), static_cast<std::size_t>(n) * 4);
+    }
+    std::free(reply);
+    hints[0] |= StateHint;
+    hints[2] = NormalState;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9,
+                        hints);
     xcb_flush(c);
 }
 

@@ -11,4 +11,8 @@ void SetOwner(QWidget* window, QWidget* owner);
 // Keeps a mapped window off the taskbar, or puts it back (_NET_WM_STATE_SKIP_TASKBAR).
 void SetSkipTaskbar(QWidget* window, bool skip);
 
+// Makes the window's next mapping a normal one: a window minimised by the program and restored
+// by the window manager would otherwise be mapped minimised again (WM_HINTS initial state).
+void ClearIconicHint(QWidget* window);
+
 } // namespace X11Window

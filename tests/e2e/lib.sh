@@ -95,3 +95,24 @@ key_to() {
     xdotool windowactivate --sync "$w" 2>/dev/null || xdotool windowfocus --sync "$w"
     xdotool key --window "$w" --clearmodifiers "$@"
 }
+
+# The share (0..1) of a screenshot's rectangle whose pixels are within 15 % of a colour.
+colour_share() {
+    local shot=$1 x=$2 y=$3 w=$4 h=$5 colour=$6
+    convert "$shot" -crop "${w}x${h}+${x}+${y}" +repage -fuzz 15% -fill white -opaque "$colour" \
+        -fill black +opaque white -format "%[fx:mean]" info:
+}
+
+# Fails unless at least a share of the rectangle (client coordinates of window $2) has the colour.
+expect_colour() {
+    local shot=$1 w=$2 x=$3 y=$4 cw=$5 ch=$6 colour=$7 least=$8 what=$9 ox oy share
+    read -r ox oy < <(window_origin "$w")
+    share=$(colour_share "$shot" $((ox + x)) $((oy + y)) "$cw" "$ch" "$colour")
+    awk -v s="$share" -v l="$least" 'BEGIN { exit !(s >= l) }' ||
+        fail "$what: only $share of the area is $colour"
+}
+
+# The client size of a window: "W H".
+window_size() {
+    xwininfo -id "$1" | awk '/^  Width:/{w=$2} /^  Height:/{h=$2} END{print w, h}'
+}

@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# A school morning on the real program, heard on the sound server's "bell" sink: the wall clock
+# is faked to start just before 08:00:00 and the operator types entry 2 = 08:00:15 and entries
+# 3 and 4 = 08:00:30 (a start and an end at one second), double-clicks a WAV file and presses
+# "Boshlash". The bells of 08:00:00, 08:00:15 and 08:00:30 must each sound once, within
+# BELL_TOLERANCE seconds of the turn of their second, nothing else but the preview may sound, and
+# the status must follow the bells; "Chiqish" then ends the program with status 0.
+. "$(dirname "$0")/lib.sh"
+
+FAKETIME_LIB=${FAKETIME_LIB:-/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1}
+BELL_TOLERANCE=${BELL_TOLERANCE:-0.150}
+EARLY_SLACK=0.030
+RATE=44100
+FAKE_START=$((7 * 3600 + 59 * 60 + 20)) # 07:59:20: time for a slow machine to do the set-up
+BELLS=(28800 28815 28830)                # 08:00:00, 08:00:15, 08:00:30
+
+[ -r "$FAKETIME_LIB" ] || fail "libfaketime not found at $FAKETIME_LIB"
+
+# The file list shows the *.wav of the program's working directory: one 0.3 s 1 kHz tone.
+cd "$E2E_TMP"
+sox -n -r "$RATE" -c 1 -b 16 bell.wav synth 0.3 sine 1000 vol 0.5
+
+# The sink's monitor as raw mono samples. The real time of the first sample is the time the
+# first block arrived less the block's length, so every later sample has a real time too; the
+# sink renders up to one block ahead, so a sound may seem to start up to EARLY_SLACK early.
+mkfifo rec.fifo
+parec -d bell.monitor --latency-msec=10 --raw --format=s16le --rate=$RATE --channels=1 \
+    >rec.fifo 2>rec.log &
+REC_PID=$!
+{
+    dd bs=65536 count=1 status=none
+    arrived=$EPOCHREALTIME
+    echo "$arrived $(stat -c %s rec.raw)" >rec.first
+    cat
+} <rec.fifo >rec.raw &
+READER_PID=$!
+stop_recording() {
+    [ -n "$REC_PID" ] && kill "$REC_PID" 2>/dev/null
+    [ -n "$READER_PID" ] && wait "$READER_PID" 2>/dev/null
+    REC_PID=""
+    READER_PID=""
+}
+trap 'stop_recording; e2e_cleanup' EXIT
+for _ in $(seq 100); do [ -s rec.first ] && break; sleep 0.1; done
+[ -s rec.first ] || fail "the sink's monitor gave no samples: $(cat rec.log)"
+
+# The fake clock is the real one shifted by whole seconds: its seconds turn with the real ones.
+today=$(date -d "today 00:00:00" +%s)
+now=${EPOCHREALTIME%.*}
+OFFSET=$((today + FAKE_START - now))
+spec="+${OFFSET}s"
+[ "$OFFSET" -lt 0 ] && spec="${OFFSET}s"
+# Seconds of the fake day, with a fraction: "28800.012".
+fake_now() { awk -v t="$EPOCHREALTIME" -v o="$OFFSET" -v d="$today" 'BEGIN{printf "%.3f", t + o - d}'; }
+# Sleeps until the fake clock reads the given second of the day (with a fraction).
+sleep_until_fake() {
+    local wait
+    wait=$(awk -v s="$1" -v n="$(fake_now)" 'BEGIN{w = s - n; printf "%.3f", (w > 0 ? w : 0)}')
+    sleep "$wait"
+}
+
+# An ASan build must have its runtime first in the preload list.
+asan=$(ldd "$MORVANDO_BIN" | awk '/libasan/{print $3}')
+start_app LD_PRELOAD="${asan:+$asan:}$FAKETIME_LIB" FAKETIME="$spec" FAKETIME_DONT_FAKE_MONOTONIC=1
+
+double_click_at() {
+    local w=$1 x=$2 y=$3 ox oy
+    read -r ox oy < <(window_origin "$w")
+    xdotool mousemove --sync $((ox + x)) $((oy + y)) click --repeat 2 --delay 60 1
+}
+# Red pixels of the status label (Label2) in a screenshot: "Dars" has far fewer than "Morvando".
+status_red() {
+    local shot=$1 ox oy
+    read -r ox oy < <(window_origin "$main")
+    convert "$shot" -crop "157x39+$((ox + 202))+$((oy + 86))" +repage \
+        -fx 'r > 0.7 && g < 0.3 && b < 0.3' -format '%[fx:round(mean * w * h)]' info:
+}
+# The status a screenshot shows, by the nearer of the two reference counts.
+status_of() {
+    local n
+    n=$(status_red "$1")
+    if [ $((n > RED_DARS ? n - RED_DARS : RED_DARS - n)) -lt \
+        $((n > RED_MORVANDO ? n - RED_MORVANDO : RED_MORVANDO - n)) ]; then
+        echo Dars
+    else
+        echo Morvando
+    fi
+}
+
+wait_window Form1 600
+key_to "$(window_of Form1)" Return
+wait_window Form2 300
+main=$(window_of Form2)
+
+# Settings: unlock, type the new times, choose the sound (its preview plays), lock.
+click_at "$main" 415 64
+wait_window Form4 300
+settings=$(window_of Form4)
+sleep 0.5
+click_at "$settings" 250 317 # "Taxrirlash"
+sleep 0.3
+# Shift 1, client = 2 px edge + box (16,44) + field place; the field takes the digits, jumping
+# the ':'.
+type_time() {
+    click_at "$settings" "$1" "$2"
+    sleep 0.2
+    xdotool key --clearmodifiers Home
+    # shellcheck disable=SC2046
+    xdotool key --clearmodifiers --delay 30 $(echo "$3" | sed 's/./& /g')
+}
+type_time 130 119 080015 # entry 2 (end of lesson 1)
+type_time 59 149 080030  # entry 3 (start of lesson 2)
+type_time 129 149 080030 # entry 4 (end of lesson 2)
+double_click_at "$settings" 400 224 # bell.wav, the first file of the list
+sleep 0.5
+click_at "$settings" 90 317 # "Ok"
+wait_gone Form4 100
+wait_window Form2 100
+sleep 0.5
+
+screenshot "$E2E_TMP/before-start.png"
+RED_MORVANDO=$(status_red "$E2E_TMP/before-start.png")
+click_at "$main" 88 162 # "Boshlash"
+started=$(fake_now)
+sleep 0.5
+screenshot "$E2E_TMP/started.png"
+RED_DARS=$(status_red "$E2E_TMP/started.png")
+echo "status red pixels: Morvando $RED_MORVANDO, Dars $RED_DARS; started at fake second $started"
+[ "$RED_MORVANDO" -gt $((RED_DARS * 3 / 2)) ] || fail "the status did not change to Dars at Start"
+awk -v s="$started" -v b="${BELLS[0]}" 'BEGIN{exit !(s < b - 2)}' ||
+    fail "the set-up took too long: Start pressed at fake second $started"
+
+# The status between the bells, in the middle of a second.
+statuses=()
+for at in 28805 28820 28834; do
+    sleep_until_fake "$at.5"
+    screenshot "$E2E_TMP/status-$at.png"
+    statuses+=("$(status_of "$E2E_TMP/status-$at.png")")
+done
+[ -n "${E2E_KEEP:-}" ] && cp "$E2E_TMP"/*.png "$E2E_KEEP"/
+echo "status after the bells: ${statuses[*]}"
+[ "${statuses[*]}" = "Dars Morvando Morvando" ] || fail "status after the bells: ${statuses[*]}"
+
+# "Chiqish" ends the program.
+click_at "$main" 88 210
+# Waited for here, not in a subshell: only this shell can collect the exit status.
+for _ in $(seq 100); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$APP_PID" 2>/dev/null && fail "the program did not end"
+rc=0
+wait "$APP_PID" || rc=$?
+APP_PID=""
+[ "$rc" = 0 ] || fail "exit status $rc: $(cat "$E2E_TMP/app.log")"
+stop_recording
+
+# Sounds in the recording: "onset end" sample numbers; a sound ends after 50 ms below threshold.
+sounds=$(od -An -v -t d2 -w2 rec.raw | awk -v gap=$((RATE / 20)) '
+    { a = $1 < 0 ? -$1 : $1; i = NR - 1
+      if (a > 3000) { if (!on) { start = i; on = 1 } last = i }
+      else if (on && i - last > gap) { print start, last; on = 0 } }
+    END { if (on) print start, last }')
+read -r t_first first_len <rec.first
+report=$(awk -v tf="$t_first" -v fl="$first_len" -v rate=$RATE -v o="$OFFSET" -v d="$today" \
+    -v started="$started" -v tol="$BELL_TOLERANCE" -v early="$EARLY_SLACK" \
+    -v bells="${BELLS[*]}" -v sounds="$sounds" '
+    BEGIN {
+        t0 = tf - fl / 2 / rate          # real time of sample 0
+        nb = split(bells, bell, " ")
+        ns = split(sounds, s, "\n")
+        ok = 1; previews = 0
+        for (k = 1; k <= ns; ++k) {
+            if (s[k] == "") continue
+            split(s[k], se, " ")
+            at = t0 + se[1] / rate + o - d  # fake second of the day of the onset
+            len = (se[2] - se[1]) / rate
+            if (at < started) { ++previews; printf "preview at %.3f, %.3f s long\n", at, len; continue }
+            matched = 0
+            for (b = 1; b <= nb; ++b) {
+                if (at >= bell[b] - 0.5 && at < bell[b] + 0.9) {
+                    matched = 1; ++heard[b]
+                    printf "bell %d: sounded %.1f ms after its second, %.3f s long\n", b, (at - bell[b]) * 1000, len
+                    if (at < bell[b] - early || at - bell[b] > tol) { ok = 0; print "  late or early" }
+                    if (len < 0.25 || len > 0.36) { ok = 0; print "  played more or less than once" }
+                }
+            }
+            if (!matched) { ok = 0; printf "unexpected sound at %.3f, %.3f s long\n", at, len }
+        }
+        if (previews != 1) { ok = 0; printf "%d previews heard, one expected\n", previews }
+        for (b = 1; b <= nb; ++b)
+            if (heard[b] != 1) { ok = 0; printf "bell %d heard %d times\n", b, heard[b] }
+        print ok ? "OK" : "BAD"
+    }')
+echo "$report"
+[ "$(echo "$report" | tail -n 1)" = OK ] || fail "the bells as heard"
+echo "1 passed, 0 failed"

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Each window as the operator sees it on a real display with a window manager: colours and
+# glyphs at known places, sizes from the window system, minimise and restore, the about
+# window's fixed size.
+. "$(dirname "$0")/lib.sh"
+
+start_app
+wait_window Form1
+sleep 0.5
+welcome=$(window_of Form1)
+shot="$E2E_TMP/welcome.png"
+screenshot "$shot"
+[ -n "${E2E_KEEP:-}" ] && cp "$shot" "$E2E_KEEP/"
+[ "$(window_size "$welcome")" = "314 110" ] || fail "welcome window size $(window_size "$welcome")"
+expect_colour "$shot" "$welcome" 12 12 20 10 "rgb(0,255,255)" 0.95 "welcome aqua"
+expect_colour "$shot" "$welcome" 52 37 94 37 "rgb(0,128,0)" 0.03 "Chiqish glyph and caption"
+expect_colour "$shot" "$welcome" 172 37 93 38 "rgb(0,128,0)" 0.03 "OK glyph and caption"
+
+key_to "$welcome" Return
+wait_window Form2
+sleep 1.2
+main=$(window_of Form2)
+shot="$E2E_TMP/main.png"
+screenshot "$shot"
+[ -n "${E2E_KEEP:-}" ] && cp "$shot" "$E2E_KEEP/"
+[ "$(window_size "$main")" = "471 245" ] || fail "main window size $(window_size "$main")"
+expect_colour "$shot" "$main" 10 10 40 8 "rgb(166,202,240)" 0.95 "main sky blue"
+expect_colour "$shot" "$main" 30 124 150 8 "rgb(0,255,0)" 0.95 "clock panel lime"
+expect_colour "$shot" "$main" 205 124 150 8 "rgb(0,255,0)" 0.95 "status panel lime"
+expect_colour "$shot" "$main" 364 14 4 14 "rgb(255,0,0)" 0.9 "minimise red"
+expect_colour "$shot" "$main" 395 15 6 12 "rgb(192,192,192)" 0.9 "HELP silver"
+expect_colour "$shot" "$main" 205 90 160 40 "rgb(255,0,0)" 0.05 "status text red"
+expect_colour "$shot" "$main" 20 193 141 37 "rgb(0,128,0)" 0.03 "Chiqish green"
+
+# "-" minimises; the window is brought back from the desktop and "-" minimises it again.
+click_at "$main" 374 22
+sleep 1
+xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN || fail "not minimised"
+xdotool windowactivate --sync "$main" 2>/dev/null || true
+sleep 1
+xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN && fail "not restored"
+click_at "$main" 374 22
+sleep 1
+xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN || fail "not minimised again"
+xdotool windowactivate --sync "$main" 2>/dev/null || true
+sleep 1
+
+# The tools icon: the settings window in the main window's place.
+click_at "$main" 414 62
+wait_window Form4
+wait_gone Form2
+sleep 0.5
+settings=$(window_of Form4)
+shot="$E2E_TMP/settings.png"
+screenshot "$shot"
+[ -n "${E2E_KEEP:-}" ] && cp "$shot" "$E2E_KEEP/"
+[ "$(window_size "$settings")" = "574 362" ] || fail "settings size $(window_size "$settings")"
+expect_colour "$shot" "$settings" 10 10 100 4 "rgb(166,202,240)" 0.95 "settings sky blue"
+expect_colour "$shot" "$settings" 30 110 50 16 "rgb(128,128,128)" 0.5 "time field gray"
+expect_colour "$shot" "$settings" 20 300 140 36 "rgb(0,128,0)" 0.03 "Ok green"
+click_at "$settings" 90 318 # "Ok"
+wait_window Form2
+main=$(window_of Form2)
+
+# "HELP": the about window beside the main window; its frame does not resize it.
+click_at "$main" 415 22
+wait_window Form3
+sleep 1
+about=$(window_of Form3)
+[ "$(window_size "$about")" = "617 569" ] || fail "about size $(window_size "$about")"
+xdotool windowsize "$about" 800 700 2>/dev/null || true
+sleep 0.5
+[ "$(window_size "$about")" = "617 569" ] || fail "about resized to $(window_size "$about")"
+shot="$E2E_TMP/about.png"
+screenshot "$shot"
+[ -n "${E2E_KEEP:-}" ] && cp "$shot" "$E2E_KEEP/"
+expect_colour "$shot" "$about" 570 200 40 60 "rgb(40,25,15)" 0.1 "dark wooden background"
+expect_colour "$shot" "$about" 32 145 90 18 "rgb(0,255,255)" 0.05 "aqua heading"
+expect_colour "$shot" "$about" 130 480 250 30 "rgb(0,255,0)" 0.03 "lime contacts"
+window_of Form2 >/dev/null || fail "the main window went away"
+
+# A close request from the window manager hides it; the main window stays.
+xdotool windowactivate --sync "$about" 2>/dev/null || true
+xdotool key alt+F4
+wait_gone Form3
+window_of Form2 >/dev/null || fail "the main window went away with the about window"
+click_at "$main" 80 211 # "Chiqish"
+wait_exit 100
+[ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS"
+echo "1 passed, 0 failed"
