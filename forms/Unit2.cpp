@@ -43,8 +43,8 @@ TPanelProps FramedPanel(TPanelProps props)
 }
 
 // The clock and the scheduler tick just after the turn of the second, the scheduler last.
-constexpr int ClockTickOffsetMs = 2;
-constexpr int SchedulerTickOffsetMs = 8;
+constexpr int ClockTickOffsetMs = 1;
+constexpr int SchedulerTickOffsetMs = 3;
 
 int MsecOfSecond()
 {

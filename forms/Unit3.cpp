@@ -201,10 +201,7 @@ TForm3::TForm3(QWidget* owner)
                                   .font = ContactHeading});
 
     // Decoded once here; a picture that cannot be read leaves its control empty.
-    ShowPicture(Image1, ":/pictures/background.jpg");
-    ShowPicture(Image2, ":/pictures/banner.jpg");
-    ShowPicture(Image3, ":/pictures/portrait1.jpg");
-    ShowPicture(Image4, ":/pictures/portrait2.jpg");
+    // The pictures are decoded when the window is first shown: most runs never open it.
 }
 
 void TForm3::Label10Click(TObject* /*Sender*/)
@@ -227,4 +224,16 @@ void TForm3::Label12MouseMove(TObject* /*Sender*/, Qt::KeyboardModifiers /*Shift
                               int /*Y*/)
 {
     Label12->SetFontColor(clRed);
+}
+
+void TForm3::showEvent(QShowEvent* event)
+{
+    if (!m_picturesShown) {
+        m_picturesShown = true;
+        ShowPicture(Image1, ":/pictures/background.jpg");
+        ShowPicture(Image2, ":/pictures/banner.jpg");
+        ShowPicture(Image3, ":/pictures/portrait1.jpg");
+        ShowPicture(Image4, ":/pictures/portrait2.jpg");
+    }
+    TForm::showEvent(event);
 }

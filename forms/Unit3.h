@@ -37,6 +37,12 @@ public:
     void Label12Click(TObject* Sender);
     void Label10MouseMove(TObject* Sender, Qt::KeyboardModifiers Shift, int X, int Y);
     void Label12MouseMove(TObject* Sender, Qt::KeyboardModifiers Shift, int X, int Y);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool m_picturesShown = false;
 };
 
 extern TForm3* Form3;

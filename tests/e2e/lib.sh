@@ -90,10 +90,16 @@ click_at() {
 }
 
 key_to() {
-    local w=$1
+    local w=$1 i
     shift
-    xdotool windowactivate --sync "$w" 2>/dev/null || xdotool windowfocus --sync "$w"
-    xdotool key --window "$w" --clearmodifiers "$@"
+    # A key typed before the window manager has made the window active can be lost.
+    for ((i = 0; i < 30; i++)); do
+        xdotool windowactivate --sync "$w" >/dev/null 2>&1 || true
+        [ "$(xdotool getactivewindow 2>/dev/null)" = "$w" ] && break
+        sleep 0.1
+    done
+    sleep 0.2
+    xdotool key --clearmodifiers "$@"
 }
 
 # The share (0..1) of a screenshot's rectangle whose pixels are within 15 % of a colour.

@@ -88,7 +88,8 @@ status_of() {
 }
 
 wait_window Form1 600
-key_to "$(window_of Form1)" Return
+# "OK" by a click: a key sent to a window just mapped can be lost before it has the focus.
+click_at "$(window_of Form1)" 218 55
 wait_window Form2 300
 main=$(window_of Form2)
 

@@ -53,7 +53,11 @@ private:
 class AboutWindow : public ::testing::Test
 {
 protected:
-    void SetUp() override { Form3 = new TForm3(nullptr); }
+    void SetUp() override
+    {
+        Form3 = new TForm3(nullptr);
+        Form3->Show(); // the pictures are decoded at the first showing
+    }
     void TearDown() override
     {
         delete Form3;

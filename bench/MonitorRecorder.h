@@ -1,0 +1,44 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct pa_simple;
+
+// Records a PulseAudio source (a sink's monitor) as mono 16-bit samples on its own thread, in
+// 5 ms blocks, and dates each sample by the real time its block was read: the moment a listener
+// of the sink has it. (A sink's own sample clock cannot date them: a sink renders ahead.)
+class MonitorRecorder
+{
+public:
+    static constexpr int Rate = 44100;
+    static constexpr std::size_t BlockFrames = Rate / 200;
+
+    explicit MonitorRecorder(std::string source) : m_source(std::move(source)) {}
+    ~MonitorRecorder();
+    MonitorRecorder(const MonitorRecorder&) = delete;
+    MonitorRecorder& operator=(const MonitorRecorder&) = delete;
+
+    // False with a message when the source cannot be recorded.
+    bool Start(std::string& error);
+    void Stop();
+
+    // Real times (seconds since the epoch) at which a sound louder than threshold, after at
+    // least 50 ms below it, had reached the recorder.
+    std::vector<double> Onsets(int threshold) const;
+
+private:
+    void Run();
+
+    std::string m_source;
+    pa_simple* m_stream = nullptr;
+    std::thread m_thread;
+    std::atomic<bool> m_stop = false;
+    mutable std::mutex m_mutex;
+    std::vector<std::int16_t> m_samples;
+    std::vector<double> m_blockRead; // real time each block was read
+};

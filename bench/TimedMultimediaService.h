@@ -1,0 +1,29 @@
+#pragma once
+
+#include "MultimediaService.h"
+
+#include <vector>
+
+// Forwards every call to another multimedia service and notes the real time of each play().
+class TimedMultimediaService : public IMultimediaService
+{
+public:
+    explicit TimedMultimediaService(IMultimediaService& inner) : m_inner(inner) {}
+
+    std::uint32_t open(const QString& path, MciDeviceId& id) override;
+    std::uint32_t status(MciDeviceId id, std::int64_t& position, std::int64_t& length) override;
+    std::uint32_t seekToStart(MciDeviceId id) override;
+    std::uint32_t play(MciDeviceId id, std::function<void()> onComplete) override;
+    std::uint32_t close(MciDeviceId id) override;
+    QString errorText(std::uint32_t code) const override;
+
+    // Real times (seconds since the epoch) of the play() calls, taken before forwarding.
+    const std::vector<double>& Plays() const { return m_plays; }
+
+private:
+    IMultimediaService& m_inner;
+    std::vector<double> m_plays;
+};
+
+// The real time in seconds since the epoch, to the microsecond.
+double RealNow();

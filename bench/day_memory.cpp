@@ -1,0 +1,127 @@
+// Resident memory of the real windows before and after a day of clock and scheduler ticks: a
+// fake clock steps through 00:00:00..23:59:59 and each second gets a clock tick and a scheduler
+// tick, as fast as they go, with the window shown and repainted; the sound service plays
+// nothing. Usage: bench_day_memory DIR  (DIR holds one WAV file).
+#include "DateTime.h"
+#include "MultimediaService.h"
+#include "TApplication.h"
+#include "TBitBtn.h"
+#include "TSoundChooser.h"
+#include "TTimer.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit4.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+class SteppedClock : public IClock
+{
+public:
+    QDateTime time = QDateTime(QDate(2026, 9, 1), QTime(0, 0));
+    QDateTime now() const override { return time; }
+};
+
+// Opens and plays without a sound server; counts the plays.
+class SilentService : public IMultimediaService
+{
+public:
+    int plays = 0;
+    std::uint32_t open(const QString&, MciDeviceId& id) override
+    {
+        id = 1;
+        return MciOk;
+    }
+    std::uint32_t status(MciDeviceId, std::int64_t& position, std::int64_t& length) override
+    {
+        position = 0;
+        length = 1;
+        return MciOk;
+    }
+    std::uint32_t seekToStart(MciDeviceId) override { return MciOk; }
+    std::uint32_t play(MciDeviceId, std::function<void()>) override
+    {
+        ++plays;
+        return MciOk;
+    }
+    std::uint32_t close(MciDeviceId) override { return MciOk; }
+};
+
+long ResidentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toLong();
+    return -1;
+}
+
+void RunFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication qtApplication(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s DIR-WITH-ONE-WAV\n", argv[0]);
+        return 2;
+    }
+    SteppedClock clock;
+    SetClock(&clock);
+    SilentService sound;
+    auto* application = new TApplication;
+    application->Initialize();
+    int errors = 0;
+    application->ErrorBoxHook = [&errors](const QString&) { ++errors; };
+    Form1 = new TForm1(nullptr);
+    application->AddForm(Form1);
+    Form2 = new TForm2(Form1, &sound);
+    application->AddForm(Form2);
+    Form3 = new TForm3(Form1);
+    application->AddForm(Form3);
+    Form4 = new TForm4(Form1);
+    application->AddForm(Form4);
+    Form2->Show();
+    Form4->DirectoryListBox1->SetDirectory(QString::fromLocal8Bit(argv[1]));
+    Form4->FileListBox1->SetItemIndex(0);
+    Dispatch([] { Form4->FileListBox1DblClick(Form4->FileListBox1); });
+    Form2->BitBtn3Click(Form2->BitBtn3);
+    RunFor(1000);
+    const long before = ResidentKb();
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const QDateTime midnight = clock.time;
+    for (int second = 0; second < 86400; ++second) {
+        clock.time = midnight.addSecs(second);
+        Form2->Timer1->Tick();
+        Form2->Timer2->Tick();
+        if (second % 100 == 0)
+            QCoreApplication::processEvents();
+    }
+    const qint64 ms = elapsed.elapsed();
+    RunFor(1000);
+    const long after = ResidentKb();
+    std::printf("RESULT day %ld %ld %d %d %lld\n", before, after, sound.plays - 1, errors,
+                static_cast<long long>(ms));
+
+    delete application;
+    SetClock(nullptr);
+    return 0;
+}

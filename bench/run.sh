@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# The benchmark: builds the Release configuration into build-bench, starts its own virtual
+# display and sound server, and prints for this machine and this run the bells' timing (the
+# product's scheduler beside a naive one), the idle cost, the memory and the start-up time, each
+# beside a bare Qt window where that makes sense, and the targets met or missed.
+# Environment: BENCH_BATCHES (24 bells each per design, default 5), IDLE_SECONDS (default 60),
+# STARTUP_RUNS (default 10).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=build-bench
+IDLE_SECONDS=${IDLE_SECONDS:-60}
+STARTUP_RUNS=${STARTUP_RUNS:-10}
+
+echo "Building $build (Release)..."
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANDO_BENCH=ON >/dev/null
+cmake --build "$build" -j2 --target morvando bench_bell_timing bench_day_memory \
+    bench_bare_window bench_startup >/dev/null
+bin=$root/$build/bin
+
+. scripts/services.sh
+services_start
+MORVANDO_BIN=$bin/morvando
+. tests/e2e/lib.sh # the window helpers; its clean-up runs before the services stop
+trap 'e2e_cleanup || true; services_stop' EXIT
+work=$E2E_TMP
+sox -n -r 44100 -c 1 -b 16 "$work/bell.wav" synth 0.3 sine 1000 vol 0.5
+
+echo
+echo "Morvando benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'): $(nproc) cores," \
+    "$(awk -F': ' '/model name/{print $2; exit}' /proc/cpuinfo), load average" \
+    "$(cut -d' ' -f1-3 /proc/loadavg)"
+echo
+
+echo "== Bell timing (real windows, timers and sound service; the sink's monitor recorded)"
+"$bin/bench_bell_timing" "$work" | tee "$work/bells.txt" | grep -v '^RESULT'
+read -r _ _ bells missed doubled _ _ play_p99 _ _ heard_p99 _ < <(grep '^RESULT product' "$work/bells.txt")
+echo
+
+# CPU time in ns (the scheduler's own count, finer than the clock ticks of /proc/PID/stat) and
+# context switches of a process, summed over its threads: "NS SWITCHES".
+usage() {
+    local pid=$1 ns switches
+    ns=$(cat /proc/"$pid"/task/*/schedstat 2>/dev/null | awk '{s += $1} END{printf "%.0f", s}')
+    switches=$(cat /proc/"$pid"/task/*/status 2>/dev/null |
+        awk '/^(non)?voluntary_ctxt_switches/{s += $2} END{print s}')
+    echo "$ns $switches"
+}
+resident_kb() { awk '/^VmRSS:/{print $2}' "/proc/$1/status"; }
+# Idle figures of a process over IDLE_SECONDS: "CPU% WAKEUPS/S RSS-KB".
+idle() {
+    local pid=$1 t0 s0 t1 s1
+    read -r t0 s0 < <(usage "$pid")
+    sleep "$IDLE_SECONDS"
+    read -r t1 s1 < <(usage "$pid")
+    awk -v dt=$((t1 - t0)) -v ds=$((s1 - s0)) -v s="$IDLE_SECONDS" -v rss="$(resident_kb "$pid")" \
+        'BEGIN{printf "%.3f %.1f %d\n", 100 * dt / 1e9 / s, ds / s, rss}'
+}
+
+echo "== Idle, $IDLE_SECONDS s each"
+# The program as the operator leaves it: sound chosen, "Boshlash" pressed, main window shown.
+cd "$work" # the file list shows the WAV files of the working directory
+start_app
+cd "$root"
+wait_window Form1 300
+# "OK" by a click: a key sent to a window just mapped can be lost before it has the focus.
+click_at "$(window_of Form1)" 218 55
+wait_window Form2 300
+main=$(window_of Form2)
+click_at "$main" 415 64 # the tools icon
+wait_window Form4 300
+settings=$(window_of Form4)
+sleep 0.5
+read -r ox oy < <(window_origin "$settings")
+xdotool mousemove --sync $((ox + 400)) $((oy + 224)) click --repeat 2 --delay 60 1 # bell.wav
+sleep 0.5
+click_at "$settings" 90 317 # "Ok"
+wait_window Form2 100
+click_at "$main" 88 162 # "Boshlash"
+sleep 2
+read -r app_cpu app_wakeups app_idle_kb < <(idle "$APP_PID")
+kill "$APP_PID"
+wait "$APP_PID" 2>/dev/null || true
+APP_PID=""
+"$bin/bench_bare_window" &
+bare_pid=$!
+for _ in $(seq 100); do xdotool search --onlyvisible --pid "$bare_pid" >/dev/null 2>&1 && break; sleep 0.1; done
+sleep 2
+read -r bare_cpu bare_wakeups bare_idle_kb < <(idle "$bare_pid")
+kill "$bare_pid"
+wait "$bare_pid" 2>/dev/null || true
+printf '  %-40s %8s %% of a core  %6s wake-ups/s  %7s kB resident\n' \
+    "Morvando, bells running:" "$app_cpu" "$app_wakeups" "$app_idle_kb" \
+    "bare window:" "$bare_cpu" "$bare_wakeups" "$bare_idle_kb"
+echo
+
+echo "== Start-up (exec to first window mapped, median of $STARTUP_RUNS) and memory 1 s after"
+# The runs' lines are kept in files, shown when a run gave no result.
+"$bin/bench_startup" "$STARTUP_RUNS" 1000 "$bin/morvando" >"$work/startup-app.txt" 2>&1 ||
+    cat "$work/startup-app.txt"
+"$bin/bench_startup" "$STARTUP_RUNS" 1000 "$bin/bench_bare_window" >"$work/startup-bare.txt" 2>&1 ||
+    cat "$work/startup-bare.txt"
+read -r _ _ app_start_ms app_start_kb < <(grep '^RESULT' "$work/startup-app.txt")
+read -r _ _ bare_start_ms bare_start_kb < <(grep '^RESULT' "$work/startup-bare.txt")
+printf '  %-40s %8s ms  %7s kB resident\n' "Morvando (welcome window):" "$app_start_ms" "$app_start_kb" \
+    "bare window:" "$bare_start_ms" "$bare_start_kb"
+echo
+
+echo "== Memory over a simulated day (86400 clock and scheduler ticks on a fake clock)"
+read -r _ _ day_before day_after day_bells day_errors day_ms < <("$bin/bench_day_memory" "$work" | grep '^RESULT')
+printf '  resident %s kB after start, %s kB after the day (%+d kB); %s bells, %s errors, %s ms\n' \
+    "$day_before" "$day_after" $((day_after - day_before)) "$day_bells" "$day_errors" "$day_ms"
+echo
+
+verdict() { if awk "BEGIN{exit !($2)}"; then printf '  %-58s PASS\n' "$1"; else printf '  %-58s MISS\n' "$1"; fi; }
+echo "== Targets"
+verdict "Play within 10 ms of the second, p99 ($play_p99 ms)" "$play_p99 <= 10"
+verdict "first sample heard within 60 ms, p99 ($heard_p99 ms)" "$heard_p99 <= 60"
+verdict "$bells bells: 0 missed ($missed), 0 rung twice ($doubled)" "$missed == 0 && $doubled == 0"
+verdict "idle under 0.2 % of a core ($app_cpu %)" "$app_cpu < 0.2"
+verdict "resident at most 1.3 x the bare window's ($app_start_kb / $bare_start_kb kB)" \
+    "$app_start_kb <= 1.3 * $bare_start_kb"
+verdict "start-up at most 1.5 x the bare window's ($app_start_ms / $bare_start_ms ms)" \
+    "$app_start_ms <= 1.5 * $bare_start_ms"
