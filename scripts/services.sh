@@ -44,18 +44,24 @@ pulse_start() {
 }
 
 pulse_stop() {
+    # Stopping is best effort: a daemon that is already gone is no error.
+    set +e
     [ -n "${RECORDER_PID:-}" ] && kill "$RECORDER_PID" 2>/dev/null
     [ -n "${PULSE_PID:-}" ] && kill "$PULSE_PID" 2>/dev/null
     [ -n "${PULSE_PID:-}" ] && wait "$PULSE_PID" 2>/dev/null
     RECORDER_PID=""
     PULSE_PID=""
+    return 0
 }
 
 services_stop() {
+    local status=$?
     pulse_stop
     local p
     for p in "${SERVICE_PIDS[@]}"; do kill "$p" 2>/dev/null; done
     for p in "${SERVICE_PIDS[@]}"; do wait "$p" 2>/dev/null; done
     SERVICE_PIDS=()
     [ -n "${MORVANDO_SCRATCH:-}" ] && rm -rf "$MORVANDO_SCRATCH"
+    # As an EXIT trap it keeps the status the script was ending with.
+    return $status
 }
