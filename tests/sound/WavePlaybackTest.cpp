@@ -1,4 +1,5 @@
 #include "MCIDeviceError.h"
+#include "PrivateSoundServer.h"
 #include "PulseWaveService.h"
 #include "TMediaPlayer.h"
 #include "WaveFixtures.h"
@@ -242,78 +243,22 @@ class ServerLossTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty() ||
-            QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty())
+        if (!PrivateSoundServer::Available())
             GTEST_SKIP() << "pulseaudio is not installed";
         ASSERT_TRUE(temp.isValid());
-        dir = QDir(temp.path());
-        dir.mkpath(QStringLiteral("home"));
-        dir.mkpath(QStringLiteral("runtime/pulse"));
-        QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        address = QStringLiteral("unix:") + dir.filePath(QStringLiteral("native"));
-    }
-
-    void TearDown() override
-    {
-        if (server.state() != QProcess::NotRunning) {
-            server.kill();
-            server.waitForFinished(3000);
-        }
-    }
-
-    bool startServer()
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
-        env.insert(QStringLiteral("PULSE_RUNTIME_PATH"),
-                   dir.filePath(QStringLiteral("runtime/pulse")));
-        env.remove(QStringLiteral("PULSE_SERVER"));
-        server.setProcessEnvironment(env);
-        server.setStandardOutputFile(QProcess::nullDevice());
-        server.setStandardErrorFile(QProcess::nullDevice());
-        server.setProgram(QStringLiteral("pulseaudio"));
-        server.setArguments({QStringLiteral("--daemonize=no"),
-                             QStringLiteral("--exit-idle-time=-1"), QStringLiteral("-n"),
-                             QStringLiteral("--use-pid-file=no"),
-                             QStringLiteral("--disable-shm=yes"),
-                             QStringLiteral("--load=module-null-sink sink_name=bell rate=44100"),
-                             QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 "
-                                            "socket=") +
-                                 dir.filePath(QStringLiteral("native"))});
-        server.start();
-        if (!server.waitForStarted(3000))
-            return false;
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 5000) {
-            QProcess probe;
-            probe.setStandardOutputFile(QProcess::nullDevice());
-            probe.setStandardErrorFile(QProcess::nullDevice());
-            probe.start(QStringLiteral("pactl"),
-                        {QStringLiteral("--server"), address, QStringLiteral("info")});
-            if (probe.waitForFinished(3000) && probe.exitStatus() == QProcess::NormalExit &&
-                probe.exitCode() == 0)
-                return true;
-            QThread::msleep(50);
-        }
-        return false;
     }
 
     QTemporaryDir temp;
-    QDir dir;
-    QString address;
-    QProcess server;
+    PrivateSoundServer server;
 };
 
 TEST_F(ServerLossTest, ABellAfterTheServerCameBackSounds)
 {
-    const QString path = dir.filePath(QStringLiteral("ring.wav"));
+    const QString path = temp.filePath(QStringLiteral("ring.wav"));
     ASSERT_TRUE(writeTone(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, {0.5}, 1.0));
-    ASSERT_TRUE(startServer());
+    ASSERT_TRUE(server.Start());
 
-    PulseWaveService service(address);
+    PulseWaveService service(server.Address());
     QStringList reported;
     TMediaPlayer player(nullptr, &service);
     player.OnPlayError = [&reported](const QString& text) { reported << text; };
@@ -325,8 +270,7 @@ TEST_F(ServerLossTest, ABellAfterTheServerCameBackSounds)
     ASSERT_TRUE(player.Playing());
 
     // The server dies in the middle of the sound: the play ends, nothing hangs.
-    server.kill();
-    server.waitForFinished(3000);
+    server.Kill();
     EXPECT_TRUE(processUntil([&player] { return !player.Playing(); }, 2000));
     QElapsedTimer clock;
     clock.start();
@@ -337,7 +281,7 @@ TEST_F(ServerLossTest, ABellAfterTheServerCameBackSounds)
     EXPECT_EQ(reported, QStringList({service.errorText(MciNoSoundServer)}));
 
     // Back again: the next bell sounds in full.
-    ASSERT_TRUE(startServer());
+    ASSERT_TRUE(server.Start());
     clock.restart();
     player.Play();
     EXPECT_EQ(player.Error(), MciOk);
