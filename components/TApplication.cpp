@@ -19,6 +19,8 @@
 #include <QStyleFactory>
 #include <QToolTip>
 
+#include <fontconfig/fontconfig.h>
+
 #include <cstdio>
 
 TApplication* Application = nullptr;
@@ -183,9 +185,12 @@ void RegisterFonts()
         return;
     done = true;
     // Stand-ins of similar shape for the faces the windows are designed with.
+    // Tahoma comes from fonts-wine's own files, in a folder fontconfig does not scan; they are
+    // handed to fontconfig before Qt first reads its font list, which costs less at start than
+    // loading them as Qt application fonts.
     for (const char* file :
          {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
-        QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+        FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(file));
     QFont::insertSubstitution(QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue"));
     QFont::insertSubstitution(QStringLiteral("Elephant"), QStringLiteral("GFS Didot"));
     QFont::insertSubstitution(QStringLiteral("Lucida Calligraphy"), QStringLiteral("Z003"));

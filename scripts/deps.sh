@@ -2,7 +2,7 @@
 # Installs the Debian packages that are missing; does nothing when all are there.
 # Usage: scripts/deps.sh run|test
 set -euo pipefail
-run_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libxcb1-dev libsndfile1-dev libpulse-dev
+run_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libxcb1-dev libfontconfig-dev libsndfile1-dev libpulse-dev
           libjpeg62-turbo-dev fonts-wine fonts-comic-neue fonts-gfs-didot fonts-urw-base35
           fontconfig xdg-utils)
 test_pkgs=(libgtest-dev xvfb x11-utils xdotool openbox pulseaudio pulseaudio-utils sox

@@ -10,6 +10,7 @@
 #include "TPanel.h"
 
 #include <QApplication>
+#include <QFontInfo>
 
 namespace {
 
@@ -114,6 +115,10 @@ TEST_F(LookTest, EveryControlAsDesigned)
             EXPECT_EQ(w->font().family(), QString::fromLatin1(c.face));
             EXPECT_EQ(w->font().pixelSize(), c.pixels);
             EXPECT_EQ(w->font().bold(), c.bold);
+            // The stand-in actually drawn: Tahoma itself from fonts-wine.
+            if (QLatin1String(c.face) == QLatin1String("Tahoma")) {
+                EXPECT_EQ(QFontInfo(w->font()).family(), QStringLiteral("Tahoma"));
+            }
         }
         if (c.colour.isValid()) {
             if (auto* l = dynamic_cast<TLabel*>(w)) {
