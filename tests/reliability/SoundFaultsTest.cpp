@@ -22,17 +22,6 @@ using namespace wavefixtures;
 
 namespace {
 
-bool ProcessUntil(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-    return done();
-}
-
 constexpr double ToneSeconds = 0.6;
 
 bool WriteRing(const QString& path, double seconds = ToneSeconds)
@@ -54,7 +43,7 @@ protected:
         service = std::make_unique<PulseWaveService>(server.Address());
         program = std::make_unique<ProgramFixture>(service.get(), true);
         program->ChooseSound(ring);
-        ASSERT_TRUE(ProcessUntil([] { return !Form2->MediaPlayer1->Playing(); }, 5000));
+        ASSERT_TRUE(processUntil([] { return !Form2->MediaPlayer1->Playing(); }, 5000));
         program->Second(7, 59, 59);
         program->Start();
     }
@@ -81,7 +70,7 @@ protected:
     {
         QElapsedTimer clock;
         clock.start();
-        if (!ProcessUntil([] { return !Form2->MediaPlayer1->Playing(); }, 6000))
+        if (!processUntil([] { return !Form2->MediaPlayer1->Playing(); }, 6000))
             return -1;
         return double(clock.elapsed()) / 1000.0;
     }

@@ -25,18 +25,6 @@ using namespace wavefixtures;
 
 namespace {
 
-// Runs the event loop until done() holds or ms have passed.
-bool processUntil(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-    return done();
-}
-
 // Starts recording the monitor of the test server's "bell" sink and returns once audio flows.
 bool startRecorder(QProcess& recorder, const QString& path)
 {
