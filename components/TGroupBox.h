@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Vcl.h"
+#include "ComponentTypes.h"
 
 #include <QGroupBox>
 

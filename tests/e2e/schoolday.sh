@@ -48,8 +48,8 @@ for _ in $(seq 100); do [ -s rec.first ] && break; sleep 0.1; done
 today=$(date -d "today 00:00:00" +%s)
 now=${EPOCHREALTIME%.*}
 OFFSET=$((today + FAKE_START - now))
-spec="+${OFFSET}s"
-[ "$OFFSET" -lt 0 ] && spec="${OFFSET}s"
+offset_arg="+${OFFSET}s"
+[ "$OFFSET" -lt 0 ] && offset_arg="${OFFSET}s"
 # Seconds of the fake day, with a fraction: "28800.012".
 fake_now() { awk -v t="$EPOCHREALTIME" -v o="$OFFSET" -v d="$today" 'BEGIN{printf "%.3f", t + o - d}'; }
 # Sleeps until the fake clock reads the given second of the day (with a fraction).
@@ -61,7 +61,7 @@ sleep_until_fake() {
 
 # An ASan build must have its runtime first in the preload list.
 asan=$(ldd "$MORVANDO_BIN" | awk '/libasan/{print $3}')
-start_app LD_PRELOAD="${asan:+$asan:}$FAKETIME_LIB" FAKETIME="$spec" FAKETIME_DONT_FAKE_MONOTONIC=1
+start_app LD_PRELOAD="${asan:+$asan:}$FAKETIME_LIB" FAKETIME="$offset_arg" FAKETIME_DONT_FAKE_MONOTONIC=1
 
 double_click_at() {
     local w=$1 x=$2 y=$3 ox oy

@@ -1,4 +1,4 @@
-#include "Vcl.h"
+#include "ComponentTypes.h"
 
 #include "TPanel.h"
 
