@@ -213,14 +213,10 @@ int main(int argc, char** argv)
     application->ErrorBoxHook = [](const QString& text) {
         std::fprintf(stderr, "error box: %s\n", qPrintable(text));
     };
-    Form1 = new TForm1(nullptr);
-    application->AddForm(Form1);
-    Form2 = new TForm2(Form1, &timed);
-    application->AddForm(Form2);
-    Form3 = new TForm3(Form1);
-    application->AddForm(Form3);
-    Form4 = new TForm4(Form1);
-    application->AddForm(Form4);
+    application->CreateForm(Form1);
+    application->CreateForm(Form2, &timed);
+    application->CreateForm(Form3);
+    application->CreateForm(Form4);
     Form2->Show();
 
     // The sound, chosen as the operator does; its preview plays.

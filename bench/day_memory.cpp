@@ -89,14 +89,10 @@ int main(int argc, char** argv)
     application->Initialize();
     int errors = 0;
     application->ErrorBoxHook = [&errors](const QString&) { ++errors; };
-    Form1 = new TForm1(nullptr);
-    application->AddForm(Form1);
-    Form2 = new TForm2(Form1, &sound);
-    application->AddForm(Form2);
-    Form3 = new TForm3(Form1);
-    application->AddForm(Form3);
-    Form4 = new TForm4(Form1);
-    application->AddForm(Form4);
+    application->CreateForm(Form1);
+    application->CreateForm(Form2, &sound);
+    application->CreateForm(Form3);
+    application->CreateForm(Form4);
     Form2->Show();
     Form4->DirectoryListBox1->SetDirectory(QString::fromLocal8Bit(argv[1]));
     Form4->FileListBox1->SetItemIndex(0);

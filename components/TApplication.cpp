@@ -109,11 +109,6 @@ bool TApplication::eventFilter(QObject* watched, QEvent* event)
     return true;
 }
 
-void TApplication::AddForm(TForm* form)
-{
-    m_forms.push_back(form);
-}
-
 int TApplication::Run()
 {
     if (TForm* main = MainForm())

@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class TForm;
@@ -23,10 +24,12 @@ public:
     QString Title; // the program file's name, no directory or extension, lowered after the first
 
     void Initialize();
-    template <class T> void CreateForm(T*& reference)
+    // Creates a window owned by the main form (the first one created becomes the main form);
+    // extra arguments go to the window's constructor (tests hand the main window a sound service).
+    template <class T, class... Args> void CreateForm(T*& reference, Args&&... args)
     {
-        reference = new T(MainForm());
-        AddForm(reference);
+        reference = new T(MainForm(), std::forward<Args>(args)...);
+        m_forms.push_back(reference);
     }
     // Shows the main form and delivers events until Terminate.
     int Run();
@@ -50,8 +53,6 @@ public:
 
     // Tests replace the box: the hook gets each message that would have been shown.
     std::function<void(const QString&)> ErrorBoxHook;
-
-    void AddForm(TForm* form);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

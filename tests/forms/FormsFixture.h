@@ -31,14 +31,10 @@ protected:
         app = new TApplication;
         app->Initialize();
         app->ErrorBoxHook = [this](const QString& text) { errors << text; };
-        Form1 = new TForm1(nullptr);
-        app->AddForm(Form1);
-        Form2 = new TForm2(Form1, &sound);
-        app->AddForm(Form2);
-        Form3 = new TForm3(Form1);
-        app->AddForm(Form3);
-        Form4 = new TForm4(Form1);
-        app->AddForm(Form4);
+        app->CreateForm(Form1);
+        app->CreateForm(Form2, &sound);
+        app->CreateForm(Form3);
+        app->CreateForm(Form4);
     }
     void TearDown() override
     {

@@ -42,14 +42,10 @@ public:
         m_app->Initialize();
         if (hookErrors)
             m_app->ErrorBoxHook = [this](const QString& text) { errors << text; };
-        Form1 = new TForm1(nullptr);
-        m_app->AddForm(Form1);
-        Form2 = new TForm2(Form1, sound);
-        m_app->AddForm(Form2);
-        Form3 = new TForm3(Form1);
-        m_app->AddForm(Form3);
-        Form4 = new TForm4(Form1);
-        m_app->AddForm(Form4);
+        m_app->CreateForm(Form1);
+        m_app->CreateForm(Form2, sound);
+        m_app->CreateForm(Form3);
+        m_app->CreateForm(Form4);
     }
     ~ProgramFixture()
     {
