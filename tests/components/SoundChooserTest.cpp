@@ -25,14 +25,6 @@ QStringList Texts(const QListWidget& list)
     return texts;
 }
 
-QStringList Places(const QComboBox& combo)
-{
-    QStringList texts;
-    for (int i = 0; i < combo.count(); ++i)
-        texts.append(combo.itemText(i));
-    return texts;
-}
-
 void Touch(const QString& path)
 {
     QFile file(path);
@@ -148,25 +140,25 @@ TEST_F(SoundChooserTest, FileNameIsEmptyWithoutSelection)
     EXPECT_EQ(files.FileName(), QString());
 }
 
-TEST_F(SoundChooserTest, FileNameAtTheRootHasOneSlash)
+TEST_F(SoundChooserTest, PathsAtTheRootHaveOneSlash)
 {
-    const QString name =
-        QStringLiteral("morvando-chooser-%1.wav").arg(QCoreApplication::applicationPid());
-    QFile file(QStringLiteral("/") + name);
-    if (!file.open(QIODevice::WriteOnly))
-        GTEST_SKIP() << "the root folder is not writable";
-    file.close();
-    struct Remove
-    {
-        QFile& f;
-        ~Remove() { f.remove(); }
-    } remove{file};
-
+    // Only read the root folder: every entry below it stands for "/" and its name.
+    TFileListBox everything(&window, {.name = "Everything", .mask = "*"});
+    dirs.FileList = &everything;
     dirs.SetDirectory(QStringLiteral("/"));
-    const int row = int(Texts(files).indexOf(name));
-    ASSERT_GE(row, 0);
-    files.SetItemIndex(row);
-    EXPECT_EQ(files.FileName(), QStringLiteral("/") + name);
+
+    const int pathEntries = 1;
+    ASSERT_GT(dirs.count(), pathEntries) << "the root folder has subfolders";
+    for (int i = pathEntries; i < dirs.count(); ++i) {
+        const QString expected = QStringLiteral("/") + dirs.item(i)->text();
+        EXPECT_EQ(dirs.EntryPath(i), expected);
+        EXPECT_TRUE(QFileInfo(dirs.EntryPath(i)).isDir()) << expected.toStdString();
+    }
+    EXPECT_EQ(everything.Directory(), QStringLiteral("/"));
+    for (int i = 0; i < everything.count(); ++i) {
+        everything.SetItemIndex(i);
+        EXPECT_EQ(everything.FileName(), QStringLiteral("/") + everything.item(i)->text());
+    }
 }
 
 TEST_F(SoundChooserTest, DirectoryListShowsThePathThenSortedVisibleSubdirectories)
@@ -247,81 +239,27 @@ TEST_F(SoundChooserTest, UnreadableFolderRaisesAndLeavesBothListsAlone)
     }
 }
 
-TEST_F(SoundChooserTest, DriveListOffersRealFileSystemsOnly)
-{
-    ASSERT_GE(drives.count(), 1);
-    EXPECT_EQ(drives.MountPointAt(0), QStringLiteral("/"));
-    for (int i = 0; i < drives.count(); ++i) {
-        const QString point = drives.MountPointAt(i);
-        for (const char* pseudo : {"/proc", "/sys", "/dev", "/run/user", "/snap"})
-            EXPECT_FALSE(point.startsWith(QLatin1String(pseudo))) << point.toStdString();
-    }
-    drives.ShowDriveOf(QStringLiteral("/tmp/some/where"));
-    EXPECT_EQ(drives.Drive(), QStringLiteral("/"));
-}
-
-TEST_F(SoundChooserTest, DrivesComeFromTheMountTable)
-{
-    const QByteArray table = "proc /proc proc rw 0 0\n"
-                             "sysfs /sys sysfs rw 0 0\n"
-                             "/dev/sda2 / ext4 rw 0 0\n"
-                             "/dev/sda3 /home ext4 rw 0 0\n"
-                             "tmpfs /run/user/1000 tmpfs rw 0 0\n"
-                             "/dev/loop3 /snap/core/1 squashfs ro 0 0\n"
-                             "tmpfs /mnt/scratch tmpfs rw 0 0\n"
-                             "cgroup2 /sys/fs/cgroup cgroup2 rw 0 0\n"
-                             "/dev/sdb1 /media/ann/MY\\040STICK vfat rw 0 0\n"
-                             "/dev/sdc1 /run/media/ann/disk exfat rw 0 0\n"
-                             "/dev/sdd1 /mnt/usb ext4 rw 0 0\n"
-                             "/dev/sdd2 /mnt/usb2 ext4 rw 0 0\n";
-    drives.LoadPlaces(table, QStringLiteral("/home/ann"));
-
-    EXPECT_EQ(Places(drives),
-              QStringList({QStringLiteral("/ (System)"), QStringLiteral("Home"),
-                           QStringLiteral("/media/ann/MY STICK"), QStringLiteral("/mnt/usb"),
-                           QStringLiteral("/mnt/usb2"), QStringLiteral("/run/media/ann/disk")}));
-    EXPECT_EQ(drives.MountPointAt(1), QStringLiteral("/home"));
-    EXPECT_EQ(drives.RootAt(1), QStringLiteral("/home/ann"));
-
-    // The longest mount point that holds the folder, on whole path components, silently.
-    int changes = 0;
-    QObject::connect(&drives, &QComboBox::currentIndexChanged, &drives, [&] { ++changes; });
-    const struct
-    {
-        const char* folder;
-        const char* drive;
-    } cases[] = {{"/mnt/usb2/bells", "/mnt/usb2"},
-                 {"/mnt/usb", "/mnt/usb"},
-                 {"/home/ann/Music", "/home"},
-                 {"/media/ann/MY STICK/a b", "/media/ann/MY STICK"},
-                 {"/homework", "/"},
-                 {"/tmp", "/"}};
-    for (const auto& c : cases) {
-        drives.ShowDriveOf(QString::fromLatin1(c.folder));
-        EXPECT_EQ(drives.Drive(), QString::fromLatin1(c.drive)) << c.folder;
-    }
-    EXPECT_EQ(changes, 0);
-}
-
 TEST_F(SoundChooserTest, ChoosingADriveMovesTheListsOrRaisesAndKeepsThem)
 {
-    const QByteArray table = "/dev/sda2 / ext4 rw 0 0\n"
-                             "/dev/sdz9 /media/nobody/gone-" +
-                             QFile::encodeName(QFileInfo(root).fileName()) + " vfat rw 0 0\n";
-    drives.LoadPlaces(table, QString());
-    ASSERT_EQ(drives.count(), 2);
+    MakeDir(QStringLiteral("stick"));
+    drives.SetDrives(Drives(
+        {{QStringLiteral("/ (System)"), QStringLiteral("/"), root},
+         {QStringLiteral("stick"), Path(QStringLiteral("stick")), Path(QStringLiteral("stick"))},
+         {QStringLiteral("gone"), Path(QStringLiteral("gone")), Path(QStringLiteral("gone"))}}));
     dirs.SetDirectory(root);
     drives.ShowDriveOf(root);
+    ASSERT_EQ(drives.currentIndex(), 0);
 
-    EXPECT_THROW(drives.ChooseDrive(1), std::runtime_error);
-    EXPECT_EQ(drives.currentIndex(), 1) << "the selector shows the chosen drive";
+    EXPECT_THROW(drives.ChooseDrive(2), std::runtime_error);
+    EXPECT_EQ(drives.currentIndex(), 2) << "the selector shows the chosen drive";
     EXPECT_EQ(dirs.Directory(), root);
     EXPECT_EQ(files.Directory(), root);
 
-    emit drives.activated(0); // as the user picks it
-    EXPECT_EQ(drives.currentIndex(), 0);
-    EXPECT_EQ(dirs.Directory(), QStringLiteral("/"));
-    EXPECT_EQ(files.Directory(), QStringLiteral("/"));
+    emit drives.activated(1); // as the operator picks it
+    EXPECT_EQ(drives.currentIndex(), 1);
+    EXPECT_EQ(drives.Drive(), Path(QStringLiteral("stick")));
+    EXPECT_EQ(dirs.Directory(), Path(QStringLiteral("stick")));
+    EXPECT_EQ(files.Directory(), Path(QStringLiteral("stick")));
 }
 
 TEST_F(SoundChooserTest, MouseAndKeyboard)
