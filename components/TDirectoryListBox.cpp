@@ -48,6 +48,8 @@ void TDirectoryListBox::SetDirectory(const QString& directory)
         m_paths.append(QDir(path).filePath(name));
     }
     setCurrentRow(pathEntries - 1);
+    if (OnChange)
+        OnChange(this);
 }
 
 void TDirectoryListBox::OpenEntry(int index)

@@ -22,6 +22,8 @@ public:
     QString EntryPath(int index) const;
 
     TFileListBox* FileList = nullptr;
+    // Runs after every change of the directory; the drive selector chained to the list uses it.
+    TNotifyEvent OnChange;
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;

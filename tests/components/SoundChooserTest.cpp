@@ -7,13 +7,21 @@
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 #include <sys/stat.h>
+
+// Failures print paths as text.
+void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -39,13 +47,40 @@ protected:
         ASSERT_TRUE(temp.isValid());
         root = QFileInfo(temp.path()).canonicalFilePath();
         window.resize(400, 400);
-        drives.DirList = &dirs;
+        drives.SetDirList(&dirs);
         dirs.FileList = &files;
         files.OnDblClick = [this](TObject*) { chosen.append(files.FileName()); };
     }
 
-    QString Path(const QString& name) const { return root + QLatin1Char('/') + name; }
+    QString Path(const QString& name) const { return QDir(root).filePath(name); }
+    QString Path(const char* name) const { return Path(QString::fromUtf8(name)); }
     void MakeDir(const QString& name) { ASSERT_TRUE(QDir(root).mkpath(name)); }
+
+    // Three drives on the temporary folder: the system drive holds it, "Home" and "Stick" are
+    // mounted inside it.
+    enum
+    {
+        System,
+        Home,
+        Stick
+    };
+    void UseFakeDrives()
+    {
+        for (const char* folder : {"home/ann/Music", "stick/bells", "homework"})
+            MakeDir(QString::fromLatin1(folder));
+        Touch(Path("home/ann/Music/ring.wav"));
+        Touch(Path("home/ann/Music/school.wav"));
+        drives.SetDrives(Drives({{QStringLiteral("/ (System)"), QStringLiteral("/"), root},
+                                 {QStringLiteral("Home"), Path("home"), Path("home/ann")},
+                                 {QStringLiteral("Stick"), Path("stick"), Path("stick")}}));
+    }
+    // Opens the subfolder of the directory shown, as a double-click does.
+    void Open(const char* name)
+    {
+        const int row = int(Texts(dirs).lastIndexOf(QString::fromUtf8(name)));
+        ASSERT_GE(row, 0) << name;
+        dirs.OpenEntry(row);
+    }
 
     QTemporaryDir temp;
     QString root;
@@ -247,7 +282,6 @@ TEST_F(SoundChooserTest, ChoosingADriveMovesTheListsOrRaisesAndKeepsThem)
          {QStringLiteral("stick"), Path(QStringLiteral("stick")), Path(QStringLiteral("stick"))},
          {QStringLiteral("gone"), Path(QStringLiteral("gone")), Path(QStringLiteral("gone"))}}));
     dirs.SetDirectory(root);
-    drives.ShowDriveOf(root);
     ASSERT_EQ(drives.currentIndex(), 0);
 
     EXPECT_THROW(drives.ChooseDrive(2), std::runtime_error);
@@ -260,6 +294,120 @@ TEST_F(SoundChooserTest, ChoosingADriveMovesTheListsOrRaisesAndKeepsThem)
     EXPECT_EQ(drives.Drive(), Path(QStringLiteral("stick")));
     EXPECT_EQ(dirs.Directory(), Path(QStringLiteral("stick")));
     EXPECT_EQ(files.Directory(), Path(QStringLiteral("stick")));
+
+    // The folder last shown on a drive is gone: the drive opens at its start folder.
+    MakeDir(QStringLiteral("stick/bells"));
+    dirs.SetDirectory(Path("stick/bells"));
+    emit drives.activated(0);
+    ASSERT_TRUE(QDir(Path("stick")).rmdir(QStringLiteral("bells")));
+    emit drives.activated(1);
+    EXPECT_EQ(dirs.Directory(), Path(QStringLiteral("stick")));
+}
+
+TEST_F(SoundChooserTest, EachDriveReturnsToTheFolderLastShownOnIt)
+{
+    UseFakeDrives();
+    dirs.SetDirectory(root);
+
+    emit drives.activated(Home);
+    EXPECT_EQ(dirs.Directory(), Path("home/ann")) << "a drive first opens at its start folder";
+    Open("Music");
+    emit drives.activated(Stick);
+    EXPECT_EQ(dirs.Directory(), Path("stick"));
+    Open("bells");
+
+    const struct
+    {
+        int drive;
+        QString folder;
+    } steps[] = {{Home, Path("home/ann/Music")},
+                 {Stick, Path("stick/bells")},
+                 {System, root},
+                 {Home, Path("home/ann/Music")}};
+    for (const auto& step : steps) {
+        emit drives.activated(step.drive);
+        EXPECT_EQ(drives.currentIndex(), step.drive);
+        EXPECT_EQ(dirs.Directory(), step.folder);
+        EXPECT_EQ(files.Directory(), step.folder);
+    }
+}
+
+TEST_F(SoundChooserTest, ChoosingTheDriveShownKeepsThePlace)
+{
+    UseFakeDrives();
+    dirs.SetDirectory(root);
+    window.show();
+    emit drives.activated(Home);
+    Open("Music");
+    files.SetItemIndex(1);
+    dirs.setCurrentRow(0); // a single click selects an entry without opening it
+
+    const auto keepsThePlace = [&] {
+        EXPECT_EQ(drives.currentIndex(), int(Home));
+        EXPECT_EQ(dirs.Directory(), Path("home/ann/Music"));
+        EXPECT_EQ(files.FileName(), Path("home/ann/Music/school.wav"));
+    };
+    emit drives.activated(Home); // picked again from the drop-down
+    keepsThePlace();
+    EXPECT_EQ(dirs.currentRow(), 0);
+
+    // Rolling the wheel over the selector, or the arrow keys, pass over the next drive and
+    // come back.
+    const auto wheel = [&](int delta) {
+        const QPointF at(drives.width() / 2.0, drives.height() / 2.0);
+        QWheelEvent event(at, drives.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&drives, &event);
+    };
+    const struct
+    {
+        const char* gesture;
+        std::function<void()> away, back;
+    } gestures[] = {
+        {"wheel", [&] { wheel(-120); }, [&] { wheel(120); }},
+        {"arrow keys", [&] { QTest::keyClick(&drives, Qt::Key_Down); },
+         [&] { QTest::keyClick(&drives, Qt::Key_Up); }},
+    };
+    for (const auto& g : gestures) {
+        SCOPED_TRACE(g.gesture);
+        g.away();
+        EXPECT_EQ(drives.currentIndex(), int(Stick));
+        EXPECT_EQ(dirs.Directory(), Path("stick"));
+        g.back();
+        EXPECT_EQ(dirs.Directory(), Path("home/ann/Music"));
+        EXPECT_EQ(drives.currentIndex(), int(Home));
+    }
+}
+
+TEST_F(SoundChooserTest, SelectorNamesTheDriveOfTheFolderShown)
+{
+    UseFakeDrives();
+    dirs.SetDirectory(root);
+    window.show();
+    emit drives.activated(Home);
+    int indexChanges = 0;
+    QObject::connect(&drives, &QComboBox::currentIndexChanged, &drives, [&] { ++indexChanges; });
+
+    // Double-click "/" while Home is shown.
+    QTest::mouseDClick(dirs.viewport(), Qt::LeftButton, {},
+                       dirs.visualItemRect(dirs.item(0)).center());
+    EXPECT_EQ(dirs.Directory(), QStringLiteral("/"));
+    EXPECT_EQ(drives.currentText(), QStringLiteral("/ (System)"));
+
+    const struct
+    {
+        QString folder;
+        const char* drive;
+    } cases[] = {{Path("stick/bells"), "Stick"},
+                 {Path("home"), "Home"},
+                 {Path("homework"), "/ (System)"},
+                 {Path("home/ann/Music"), "Home"},
+                 {Path("stick/bells/.."), "Stick"}};
+    for (const auto& c : cases) {
+        dirs.SetDirectory(c.folder);
+        EXPECT_EQ(drives.currentText(), QString::fromLatin1(c.drive)) << c.folder.toStdString();
+    }
+    EXPECT_EQ(indexChanges, 0) << "following the list is not a choice of drive";
 }
 
 TEST_F(SoundChooserTest, MouseAndKeyboard)
