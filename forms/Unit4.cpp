@@ -1,12 +1,14 @@
 #include "Unit4.h"
 
 #include "TBitBtn.h"
+#include "TDirectoryListBox.h"
+#include "TDriveComboBox.h"
+#include "TFileListBox.h"
 #include "TGroupBox.h"
 #include "TLabel.h"
 #include "TMaskEdit.h"
 #include "TMediaPlayer.h"
 #include "TPanel.h"
-#include "TSoundChooser.h"
 #include "TTimer.h"
 #include "Timetable.h"
 #include "Unit2.h"
@@ -179,12 +181,11 @@ TForm4::TForm4(QWidget* owner)
                                                        .font = ChooserFont,
                                                        .color = clWindowFrame(),
                                                        .itemHeight = 18});
-    DriveComboBox1->DirList = DirectoryListBox1;
+    DriveComboBox1->SetDirList(DirectoryListBox1);
     DirectoryListBox1->FileList = FileListBox1;
-    // The chooser starts at the process's working directory.
+    // The chooser starts at the process's working directory, the selector at its drive.
     try {
         DirectoryListBox1->SetDirectory(QDir::currentPath());
-        DriveComboBox1->ShowDriveOf(QDir::currentPath());
     } catch (const std::exception&) {
         DirectoryListBox1->SetDirectory(QDir::rootPath());
     }

@@ -7,13 +7,21 @@
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 #include <sys/stat.h>
+
+// Failures print paths as text.
+void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -22,14 +30,6 @@ QStringList Texts(const QListWidget& list)
     QStringList texts;
     for (int i = 0; i < list.count(); ++i)
         texts.append(list.item(i)->text());
-    return texts;
-}
-
-QStringList Places(const QComboBox& combo)
-{
-    QStringList texts;
-    for (int i = 0; i < combo.count(); ++i)
-        texts.append(combo.itemText(i));
     return texts;
 }
 
@@ -47,13 +47,40 @@ protected:
         ASSERT_TRUE(temp.isValid());
         root = QFileInfo(temp.path()).canonicalFilePath();
         window.resize(400, 400);
-        drives.DirList = &dirs;
+        drives.SetDirList(&dirs);
         dirs.FileList = &files;
         files.OnDblClick = [this](TObject*) { chosen.append(files.FileName()); };
     }
 
-    QString Path(const QString& name) const { return root + QLatin1Char('/') + name; }
+    QString Path(const QString& name) const { return QDir(root).filePath(name); }
+    QString Path(const char* name) const { return Path(QString::fromUtf8(name)); }
     void MakeDir(const QString& name) { ASSERT_TRUE(QDir(root).mkpath(name)); }
+
+    // Three drives on the temporary folder: the system drive holds it, "Home" and "Stick" are
+    // mounted inside it.
+    enum
+    {
+        System,
+        Home,
+        Stick
+    };
+    void UseFakeDrives()
+    {
+        for (const char* folder : {"home/ann/Music", "stick/bells", "homework"})
+            MakeDir(QString::fromLatin1(folder));
+        Touch(Path("home/ann/Music/ring.wav"));
+        Touch(Path("home/ann/Music/school.wav"));
+        drives.SetDrives(Drives({{QStringLiteral("/ (System)"), QStringLiteral("/"), root},
+                                 {QStringLiteral("Home"), Path("home"), Path("home/ann")},
+                                 {QStringLiteral("Stick"), Path("stick"), Path("stick")}}));
+    }
+    // Opens the subfolder of the directory shown, as a double-click does.
+    void Open(const char* name)
+    {
+        const int row = int(Texts(dirs).lastIndexOf(QString::fromUtf8(name)));
+        ASSERT_GE(row, 0) << name;
+        dirs.OpenEntry(row);
+    }
 
     QTemporaryDir temp;
     QString root;
@@ -148,25 +175,25 @@ TEST_F(SoundChooserTest, FileNameIsEmptyWithoutSelection)
     EXPECT_EQ(files.FileName(), QString());
 }
 
-TEST_F(SoundChooserTest, FileNameAtTheRootHasOneSlash)
+TEST_F(SoundChooserTest, PathsAtTheRootHaveOneSlash)
 {
-    const QString name =
-        QStringLiteral("morvando-chooser-%1.wav").arg(QCoreApplication::applicationPid());
-    QFile file(QStringLiteral("/") + name);
-    if (!file.open(QIODevice::WriteOnly))
-        GTEST_SKIP() << "the root folder is not writable";
-    file.close();
-    struct Remove
-    {
-        QFile& f;
-        ~Remove() { f.remove(); }
-    } remove{file};
-
+    // Only read the root folder: every entry below it stands for "/" and its name.
+    TFileListBox everything(&window, {.name = "Everything", .mask = "*"});
+    dirs.FileList = &everything;
     dirs.SetDirectory(QStringLiteral("/"));
-    const int row = int(Texts(files).indexOf(name));
-    ASSERT_GE(row, 0);
-    files.SetItemIndex(row);
-    EXPECT_EQ(files.FileName(), QStringLiteral("/") + name);
+
+    const int pathEntries = 1;
+    ASSERT_GT(dirs.count(), pathEntries) << "the root folder has subfolders";
+    for (int i = pathEntries; i < dirs.count(); ++i) {
+        const QString expected = QStringLiteral("/") + dirs.item(i)->text();
+        EXPECT_EQ(dirs.EntryPath(i), expected);
+        EXPECT_TRUE(QFileInfo(dirs.EntryPath(i)).isDir()) << expected.toStdString();
+    }
+    EXPECT_EQ(everything.Directory(), QStringLiteral("/"));
+    for (int i = 0; i < everything.count(); ++i) {
+        everything.SetItemIndex(i);
+        EXPECT_EQ(everything.FileName(), QStringLiteral("/") + everything.item(i)->text());
+    }
 }
 
 TEST_F(SoundChooserTest, DirectoryListShowsThePathThenSortedVisibleSubdirectories)
@@ -247,81 +274,140 @@ TEST_F(SoundChooserTest, UnreadableFolderRaisesAndLeavesBothListsAlone)
     }
 }
 
-TEST_F(SoundChooserTest, DriveListOffersRealFileSystemsOnly)
-{
-    ASSERT_GE(drives.count(), 1);
-    EXPECT_EQ(drives.MountPointAt(0), QStringLiteral("/"));
-    for (int i = 0; i < drives.count(); ++i) {
-        const QString point = drives.MountPointAt(i);
-        for (const char* pseudo : {"/proc", "/sys", "/dev", "/run/user", "/snap"})
-            EXPECT_FALSE(point.startsWith(QLatin1String(pseudo))) << point.toStdString();
-    }
-    drives.ShowDriveOf(QStringLiteral("/tmp/some/where"));
-    EXPECT_EQ(drives.Drive(), QStringLiteral("/"));
-}
-
-TEST_F(SoundChooserTest, DrivesComeFromTheMountTable)
-{
-    const QByteArray table = "proc /proc proc rw 0 0\n"
-                             "sysfs /sys sysfs rw 0 0\n"
-                             "/dev/sda2 / ext4 rw 0 0\n"
-                             "/dev/sda3 /home ext4 rw 0 0\n"
-                             "tmpfs /run/user/1000 tmpfs rw 0 0\n"
-                             "/dev/loop3 /snap/core/1 squashfs ro 0 0\n"
-                             "tmpfs /mnt/scratch tmpfs rw 0 0\n"
-                             "cgroup2 /sys/fs/cgroup cgroup2 rw 0 0\n"
-                             "/dev/sdb1 /media/ann/MY\\040STICK vfat rw 0 0\n"
-                             "/dev/sdc1 /run/media/ann/disk exfat rw 0 0\n"
-                             "/dev/sdd1 /mnt/usb ext4 rw 0 0\n"
-                             "/dev/sdd2 /mnt/usb2 ext4 rw 0 0\n";
-    drives.LoadPlaces(table, QStringLiteral("/home/ann"));
-
-    EXPECT_EQ(Places(drives),
-              QStringList({QStringLiteral("/ (System)"), QStringLiteral("Home"),
-                           QStringLiteral("/media/ann/MY STICK"), QStringLiteral("/mnt/usb"),
-                           QStringLiteral("/mnt/usb2"), QStringLiteral("/run/media/ann/disk")}));
-    EXPECT_EQ(drives.MountPointAt(1), QStringLiteral("/home"));
-    EXPECT_EQ(drives.RootAt(1), QStringLiteral("/home/ann"));
-
-    // The longest mount point that holds the folder, on whole path components, silently.
-    int changes = 0;
-    QObject::connect(&drives, &QComboBox::currentIndexChanged, &drives, [&] { ++changes; });
-    const struct
-    {
-        const char* folder;
-        const char* drive;
-    } cases[] = {{"/mnt/usb2/bells", "/mnt/usb2"},
-                 {"/mnt/usb", "/mnt/usb"},
-                 {"/home/ann/Music", "/home"},
-                 {"/media/ann/MY STICK/a b", "/media/ann/MY STICK"},
-                 {"/homework", "/"},
-                 {"/tmp", "/"}};
-    for (const auto& c : cases) {
-        drives.ShowDriveOf(QString::fromLatin1(c.folder));
-        EXPECT_EQ(drives.Drive(), QString::fromLatin1(c.drive)) << c.folder;
-    }
-    EXPECT_EQ(changes, 0);
-}
-
 TEST_F(SoundChooserTest, ChoosingADriveMovesTheListsOrRaisesAndKeepsThem)
 {
-    const QByteArray table = "/dev/sda2 / ext4 rw 0 0\n"
-                             "/dev/sdz9 /media/nobody/gone-" +
-                             QFile::encodeName(QFileInfo(root).fileName()) + " vfat rw 0 0\n";
-    drives.LoadPlaces(table, QString());
-    ASSERT_EQ(drives.count(), 2);
+    MakeDir(QStringLiteral("stick"));
+    drives.SetDrives(Drives(
+        {{QStringLiteral("/ (System)"), QStringLiteral("/"), root},
+         {QStringLiteral("stick"), Path(QStringLiteral("stick")), Path(QStringLiteral("stick"))},
+         {QStringLiteral("gone"), Path(QStringLiteral("gone")), Path(QStringLiteral("gone"))}}));
     dirs.SetDirectory(root);
-    drives.ShowDriveOf(root);
+    ASSERT_EQ(drives.currentIndex(), 0);
 
-    EXPECT_THROW(drives.ChooseDrive(1), std::runtime_error);
-    EXPECT_EQ(drives.currentIndex(), 1) << "the selector shows the chosen drive";
+    EXPECT_THROW(drives.ChooseDrive(2), std::runtime_error);
+    EXPECT_EQ(drives.currentIndex(), 2) << "the selector shows the chosen drive";
     EXPECT_EQ(dirs.Directory(), root);
     EXPECT_EQ(files.Directory(), root);
 
-    emit drives.activated(0); // as the user picks it
-    EXPECT_EQ(drives.currentIndex(), 0);
+    emit drives.activated(1); // as the operator picks it
+    EXPECT_EQ(drives.currentIndex(), 1);
+    EXPECT_EQ(drives.Drive(), Path(QStringLiteral("stick")));
+    EXPECT_EQ(dirs.Directory(), Path(QStringLiteral("stick")));
+    EXPECT_EQ(files.Directory(), Path(QStringLiteral("stick")));
+
+    // The folder last shown on a drive is gone: the drive opens at its start folder.
+    MakeDir(QStringLiteral("stick/bells"));
+    dirs.SetDirectory(Path("stick/bells"));
+    emit drives.activated(0);
+    ASSERT_TRUE(QDir(Path("stick")).rmdir(QStringLiteral("bells")));
+    emit drives.activated(1);
+    EXPECT_EQ(dirs.Directory(), Path(QStringLiteral("stick")));
+}
+
+TEST_F(SoundChooserTest, EachDriveReturnsToTheFolderLastShownOnIt)
+{
+    UseFakeDrives();
+    dirs.SetDirectory(root);
+
+    emit drives.activated(Home);
+    EXPECT_EQ(dirs.Directory(), Path("home/ann")) << "a drive first opens at its start folder";
+    Open("Music");
+    emit drives.activated(Stick);
+    EXPECT_EQ(dirs.Directory(), Path("stick"));
+    Open("bells");
+
+    const struct
+    {
+        int drive;
+        QString folder;
+    } steps[] = {{Home, Path("home/ann/Music")},
+                 {Stick, Path("stick/bells")},
+                 {System, root},
+                 {Home, Path("home/ann/Music")}};
+    for (const auto& step : steps) {
+        emit drives.activated(step.drive);
+        EXPECT_EQ(drives.currentIndex(), step.drive);
+        EXPECT_EQ(dirs.Directory(), step.folder);
+        EXPECT_EQ(files.Directory(), step.folder);
+    }
+}
+
+TEST_F(SoundChooserTest, ChoosingTheDriveShownKeepsThePlace)
+{
+    UseFakeDrives();
+    dirs.SetDirectory(root);
+    window.show();
+    emit drives.activated(Home);
+    Open("Music");
+    files.SetItemIndex(1);
+    dirs.setCurrentRow(0); // a single click selects an entry without opening it
+
+    const auto keepsThePlace = [&] {
+        EXPECT_EQ(drives.currentIndex(), int(Home));
+        EXPECT_EQ(dirs.Directory(), Path("home/ann/Music"));
+        EXPECT_EQ(files.FileName(), Path("home/ann/Music/school.wav"));
+    };
+    emit drives.activated(Home); // picked again from the drop-down
+    keepsThePlace();
+    EXPECT_EQ(dirs.currentRow(), 0);
+
+    // Rolling the wheel over the selector, or the arrow keys, pass over the next drive and
+    // come back.
+    const auto wheel = [&](int delta) {
+        const QPointF at(drives.width() / 2.0, drives.height() / 2.0);
+        QWheelEvent event(at, drives.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&drives, &event);
+    };
+    const struct
+    {
+        const char* gesture;
+        std::function<void()> away, back;
+    } gestures[] = {
+        {"wheel", [&] { wheel(-120); }, [&] { wheel(120); }},
+        {"arrow keys", [&] { QTest::keyClick(&drives, Qt::Key_Down); },
+         [&] { QTest::keyClick(&drives, Qt::Key_Up); }},
+    };
+    for (const auto& g : gestures) {
+        SCOPED_TRACE(g.gesture);
+        g.away();
+        EXPECT_EQ(drives.currentIndex(), int(Stick));
+        EXPECT_EQ(dirs.Directory(), Path("stick"));
+        g.back();
+        EXPECT_EQ(dirs.Directory(), Path("home/ann/Music"));
+        EXPECT_EQ(drives.currentIndex(), int(Home));
+    }
+}
+
+TEST_F(SoundChooserTest, SelectorNamesTheDriveOfTheFolderShown)
+{
+    UseFakeDrives();
+    dirs.SetDirectory(root);
+    window.show();
+    emit drives.activated(Home);
+    int indexChanges = 0;
+    QObject::connect(&drives, &QComboBox::currentIndexChanged, &drives, [&] { ++indexChanges; });
+
+    // Double-click "/" while Home is shown.
+    QTest::mouseDClick(dirs.viewport(), Qt::LeftButton, {},
+                       dirs.visualItemRect(dirs.item(0)).center());
     EXPECT_EQ(dirs.Directory(), QStringLiteral("/"));
-    EXPECT_EQ(files.Directory(), QStringLiteral("/"));
+    EXPECT_EQ(drives.currentText(), QStringLiteral("/ (System)"));
+
+    const struct
+    {
+        QString folder;
+        const char* drive;
+    } cases[] = {{Path("stick/bells"), "Stick"},
+                 {Path("home"), "Home"},
+                 {Path("homework"), "/ (System)"},
+                 {Path("home/ann/Music"), "Home"},
+                 {Path("stick/bells/.."), "Stick"}};
+    for (const auto& c : cases) {
+        dirs.SetDirectory(c.folder);
+        EXPECT_EQ(drives.currentText(), QString::fromLatin1(c.drive)) << c.folder.toStdString();
+    }
+    EXPECT_EQ(indexChanges, 0) << "following the list is not a choice of drive";
 }
 
 TEST_F(SoundChooserTest, MouseAndKeyboard)
