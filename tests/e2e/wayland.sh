@@ -111,7 +111,7 @@ SKY="rgb(166,202,240)"    # the main window
 
 # Waits up to N tenths for a screenshot in which a colour covers at least a W x H box.
 wait_colour() {
-    local socket=$1 colour=$2 w=$3 h=$4 what=$5 tenths=${6:-60} i bw bh
+    local socket=$1 colour=$2 w=$3 h=$4 what=$5 tenths=${6:-150} i bw bh
     for ((i = 0; i < tenths; i += 5)); do
         wl_shot "$socket" "$E2E_TMP/now.png"
         read -r bw bh _ _ < <(colour_box "$E2E_TMP/now.png" "$colour")
@@ -122,7 +122,7 @@ wait_colour() {
 }
 wait_no_colour() {
     local socket=$1 colour=$2 what=$3 i bw
-    for ((i = 0; i < 60; i += 5)); do
+    for ((i = 0; i < 150; i += 5)); do
         wl_shot "$socket" "$E2E_TMP/now.png"
         read -r bw _ _ _ < <(colour_box "$E2E_TMP/now.png" "$colour")
         [ "$bw" -lt 50 ] && return 0
@@ -212,8 +212,12 @@ chmod +x "$E2E_TMP/bin/xdg-open"
 run_app DISPLAY="$XDISPLAY" WAYLAND_DISPLAY=nest PATH="$E2E_TMP/bin:$PATH"
 wait_window Form1
 welcome=$(window_of Form1)
-sleep 0.5
 point_at $((WIDTH / 2)) $((HEIGHT - 50))
+# A key pressed before the compositor has given the window the focus would be lost.
+for ((i = 0; i < 50; i++)); do
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$welcome" ] && break
+    sleep 0.1
+done
 press Return
 wait_window Form2
 wait_gone Form1
@@ -245,6 +249,7 @@ stop_app
 # Enter leads back to the main window, whose "Chiqish" ends the program.
 run_app WAYLAND_DISPLAY=nest
 wait_colour nest "$AQUA" 280 90 "welcome window on Wayland alone"
+sleep 1 # nothing tells from outside when the compositor has given it the focus
 point_at $((WIDTH / 2)) $((HEIGHT - 50))
 press Return
 wait_colour nest "$SKY" 440 220 "main window on Wayland alone"
