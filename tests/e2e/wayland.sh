@@ -140,12 +140,23 @@ weston_start hl headless-backend.so
 export DISPLAY=$XDISPLAY # for lib.sh's window_of
 
 # Both an X server and Wayland: the program is an X client, its welcome window centred.
-run_app DISPLAY="$XDISPLAY" WAYLAND_DISPLAY=hl
-wait_window Form1
-welcome=$(window_of Form1)
-read -r x y < <(window_origin "$welcome")
-[ "$x $y" = "$(((WIDTH - 314) / 2)) $(((HEIGHT - 110) / 2))" ] ||
-    fail "welcome window at $x $y, not centred"
+# Now and then weston's X window manager drops the position a window asks for (its map request
+# races the window's surface) and puts the window in its own corner: the program's request is
+# checked at every start, the placement on a start where the compositor kept to it.
+centre="$(((WIDTH - 314) / 2)) $(((HEIGHT - 110) / 2))"
+for attempt in 1 2 3 4 5; do
+    run_app DISPLAY="$XDISPLAY" WAYLAND_DISPLAY=hl
+    wait_window Form1
+    welcome=$(window_of Form1)
+    asked=$(xprop -id "$welcome" WM_NORMAL_HINTS | sed -n 's/.*user specified location: \([0-9]*\), \([0-9]*\)/\1 \2/p')
+    [ "$asked" = "$centre" ] || fail "welcome window asks for '$asked', not the centre $centre"
+    sleep 0.5
+    read -r x y < <(window_origin "$welcome")
+    [ "$x $y" = "$centre" ] && break
+    echo "note: start $attempt: weston put the welcome window at $x $y, not where it asked"
+    stop_app
+done
+[ "$x $y" = "$centre" ] || fail "welcome window at $x $y, not centred"
 wait_colour hl "$AQUA" 280 90 "welcome window on XWayland"
 read -r bw bh bx by < <(colour_box "$E2E_TMP/now.png" "$AQUA")
 cx=$((bx + bw / 2)) cy=$((by + bh / 2))
