@@ -101,10 +101,10 @@ TWindowState TForm::WindowState() const
 
 namespace {
 
-// On Wayland the compositor offers nothing that brings back a program whose windows are all
-// hidden, nor one that is minimised everywhere (some compositors have no window list). When a
-// close request leaves no window of the program on screen, the first window comes back: its
-// "OK" leads to the main window again, its "Chiqish" ends the program, and the bells ring on.
+// On Wayland nothing brings back a program whose windows are all hidden, and a minimised one
+// comes back only where the compositor has a window list or switcher. When a close request
+// leaves no window of the program on screen there, the first window comes back: its "OK" leads
+// to the main window again, its "Chiqish" ends the program, and the bells ring on meanwhile.
 void KeepAWindowOnScreen()
 {
     if (!Application || Application->Terminated() || !Application->MainForm() ||
