@@ -33,6 +33,8 @@ wl_cleanup() {
     exit $status
 }
 trap wl_cleanup EXIT
+# A signal ends the script through the same clean-up, so no compositor outlives it.
+trap 'exit 1' INT TERM HUP PIPE
 
 # Starts weston with XWayland on a socket of the private runtime folder; sets XDISPLAY to its
 # XWayland display. Arguments: socket name, backend, then environment (DISPLAY for x11).
