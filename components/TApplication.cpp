@@ -1,5 +1,6 @@
 #include "TApplication.h"
 
+#include "BellLog.h"
 #include "TBitBtn.h"
 #include "TForm.h"
 #include "TMaskEdit.h"
@@ -140,14 +141,14 @@ void TApplication::ShowException(const std::exception& e)
 void TApplication::ShowErrorMessage(const QString& message)
 {
     const QString text = BoxText(message);
+    BellLog::Failure(text);
     if (ErrorBoxHook) {
         ErrorBoxHook(text);
         return;
     }
-    if (m_boxOpen) {
-        std::fprintf(stderr, "morvando: %s\n", text.toLocal8Bit().constData());
+    // While a box is open the message is only logged.
+    if (m_boxOpen)
         return;
-    }
     m_boxOpen = true;
     QMessageBox box(QMessageBox::Critical, Title, text, QMessageBox::Ok);
     box.setObjectName(QStringLiteral("ErrorBox"));

@@ -41,7 +41,7 @@ public:
     const std::vector<TForm*>& Forms() const { return m_forms; }
 
     // The error box: modal, the message with a full stop added, an error icon, one OK button,
-    // the title as caption. At most one is open; errors while one is open go to stderr.
+    // the title as caption. At most one is open; errors while one is open are only logged.
     void ShowException(const std::exception& e);
     void ShowErrorMessage(const QString& message);
     // Shows the error box from the event loop, so that the caller's handler runs on.

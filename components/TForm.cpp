@@ -99,11 +99,34 @@ TWindowState TForm::WindowState() const
     return (windowState() & Qt::WindowMinimized) ? TWindowState::Minimized : TWindowState::Normal;
 }
 
+namespace {
+
+// On Wayland nothing brings back a program whose windows are all hidden, and a minimised one
+// comes back only where the compositor has a window list or switcher. When a close request
+// leaves no window of the program on screen there, the first window comes back: its "OK" leads
+// to the main window again, its "Chiqish" ends the program, and the bells ring on meanwhile.
+void KeepAWindowOnScreen()
+{
+    if (!Application || Application->Terminated() || !Application->MainForm() ||
+        !QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return;
+    for (const TForm* form : Application->Forms()) {
+        if (form->isVisible() && form->WindowState() != TWindowState::Minimized)
+            return;
+    }
+    Application->MainForm()->Show();
+}
+
+} // namespace
+
 void TForm::closeEvent(QCloseEvent* event)
 {
     // A close request from the window system runs Close; the window itself decides.
     event->ignore();
-    Dispatch([this] { Close(); });
+    Dispatch([this] {
+        Close();
+        KeepAWindowOnScreen();
+    });
 }
 
 void TForm::showEvent(QShowEvent* event)

@@ -1,5 +1,6 @@
 #include "Unit2.h"
 
+#include "BellLog.h"
 #include "DateTime.h"
 #include "TApplication.h"
 #include "TBitBtn.h"
@@ -237,8 +238,16 @@ void TForm2::Timer2Timer(TObject* /*Sender*/)
         m_scheduler.tick(MaskEdit1->Text(), [](int n) { return Form4->Entry(n)->Text(); });
     for (const QString& error : tick.errors)
         Application->ShowErrorLater(error);
-    for (const int n : tick.rang) {
+    if (tick.jump)
+        BellLog::ClockJump(tick.jump->from, tick.jump->to, tick.jump->seconds);
+    for (std::size_t i = 0; i < tick.rang.size(); ++i) {
+        const int n = tick.rang[i];
+        const QTime called = Now().time();
         MediaPlayer1->Play();
+        if (MediaPlayer1->Error() == MciOk)
+            BellLog::Rung(n, tick.rangSecond[i], called);
+        else
+            BellLog::NotRung(n, tick.rangSecond[i], MediaPlayer1->Error());
         const bool start = Timetable()[static_cast<std::size_t>(n - 1)].kind == EntryKind::Start;
         Label2->SetCaption(start ? QStringLiteral("Dars") : QStringLiteral("Morvando"));
     }

@@ -56,6 +56,9 @@ BellScheduler::Tick BellScheduler::tick(const QString& clockText,
         else if (delta <= MaxCatchUpSeconds) {
             first = (*m_last + 1) % SecondsPerDay;
             count = delta;
+        } else {
+            const int seconds = delta <= SecondsPerDay / 2 ? delta : delta - SecondsPerDay;
+            result.jump = Jump{.from = *m_last, .to = now, .seconds = seconds};
         }
     }
     m_last = now;
@@ -64,8 +67,10 @@ BellScheduler::Tick BellScheduler::tick(const QString& clockText,
         const int second = (first + i) % SecondsPerDay;
         for (const int n : CheckOrder()) {
             // An entry with milliseconds falls between whole seconds and never rings.
-            if (entryTimes[n] && entryTimes[n]->msecsSinceStartOfDay() == second * 1000)
+            if (entryTimes[n] && entryTimes[n]->msecsSinceStartOfDay() == second * 1000) {
                 result.rang.push_back(n);
+                result.rangSecond.push_back(second);
+            }
         }
     }
     return result;

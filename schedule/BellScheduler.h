@@ -17,10 +17,20 @@ class BellScheduler
 public:
     static constexpr int MaxCatchUpSeconds = 5;
 
+    // A step of the clock that the scheduler followed without comparing the seconds between.
+    struct Jump
+    {
+        int from = 0;    // the last second compared before the step, 0..86399
+        int to = 0;      // the clock's second after it
+        int seconds = 0; // the step, the shorter way round the day: negative when it went back
+    };
+
     struct Tick
     {
         std::vector<int> rang;       // entry numbers in the order they act (may repeat seconds)
+        std::vector<int> rangSecond; // the second of the day each of them was due, 0..86399
         std::vector<QString> errors; // new error messages to report (already with no full stop)
+        std::optional<Jump> jump;    // set when this tick followed a clock that went back or far on
     };
 
     // clockText: the clock field's text; entryText(N): entry N's text, N = 1..24.

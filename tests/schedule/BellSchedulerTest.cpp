@@ -232,6 +232,69 @@ TEST_F(BellSchedulerTest, InvalidClockIsReportedOnceAndComparesNothing)
     EXPECT_EQ(tick("xx").errors, Errors{QStringLiteral("'xx' is not a valid time")});
 }
 
+TEST_F(BellSchedulerTest, ReportsEachClockJumpItFollowed)
+{
+    struct Case
+    {
+        const char* before;
+        const char* after;
+        std::optional<int> seconds; // the jump reported, none when the seconds were compared
+    };
+    const Case cases[] = {
+        {"08:00:00", "08:00:00", std::nullopt},
+        {"08:00:00", "08:00:05", std::nullopt},
+        {"08:00:00", "08:00:06", 6},
+        {"09:35:10", "08:35:10", -3600},
+        {"08:00:00", "07:59:59", -1},
+        {"23:59:58", "00:00:02", std::nullopt},
+        {"23:59:00", "00:10:00", 660},
+        {"00:05:00", "23:55:00", -600},
+    };
+    for (const Case& c : cases) {
+        m_scheduler.reset();
+        EXPECT_FALSE(tick(c.before).jump) << "first tick " << c.before;
+        const BellScheduler::Tick t = tick(c.after);
+        ASSERT_EQ(t.jump.has_value(), c.seconds.has_value()) << c.before << " -> " << c.after;
+        if (!t.jump)
+            continue;
+        EXPECT_EQ(t.jump->seconds, *c.seconds) << c.before << " -> " << c.after;
+        EXPECT_EQ(t.jump->from,
+                  StrToTime(QString::fromUtf8(c.before)).msecsSinceStartOfDay() / 1000);
+        EXPECT_EQ(t.jump->to, StrToTime(QString::fromUtf8(c.after)).msecsSinceStartOfDay() / 1000);
+    }
+}
+
+TEST_F(BellSchedulerTest, EachBellCarriesTheSecondItWasDue)
+{
+    set(2, "08:00:01");
+    rang("07:59:58");
+    // A late tick rings the seconds it caught up, each with its own second.
+    BellScheduler::Tick t = tick("08:00:02");
+    EXPECT_EQ(t.rang, (Rang{1, 2}));
+    EXPECT_EQ(t.rangSecond, (std::vector<int>{8 * 3600, 8 * 3600 + 1}));
+    EXPECT_FALSE(t.jump);
+
+    // A jump that lands on a bell second rings it and reports the jump in the same tick.
+    rang("07:00:00");
+    t = tick("09:40:00");
+    EXPECT_EQ(t.rang, Rang{5});
+    EXPECT_EQ(t.rangSecond, std::vector<int>{9 * 3600 + 40 * 60});
+    ASSERT_TRUE(t.jump);
+    EXPECT_EQ(t.jump->seconds, 2 * 3600 + 40 * 60);
+}
+
+TEST_F(BellSchedulerTest, InvalidClockInBetweenIsNoJumpUntilAValidClockSkipsAhead)
+{
+    rang("08:00:00");
+    EXPECT_FALSE(tick("xx").jump);
+    EXPECT_FALSE(tick("08:00:03").jump);
+    EXPECT_FALSE(tick("xx").jump);
+    const BellScheduler::Tick t = tick("08:01:03");
+    ASSERT_TRUE(t.jump);
+    EXPECT_EQ(t.jump->from, 8 * 3600 + 3);
+    EXPECT_EQ(t.jump->seconds, 60);
+}
+
 TEST_F(BellSchedulerTest, FollowsTheLocaleSeparator)
 {
     TFormatSettings fs;

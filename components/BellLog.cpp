@@ -1,0 +1,63 @@
+#include "BellLog.h"
+
+#include <QString>
+#include <QTime>
+
+#include <cstdlib>
+
+Q_LOGGING_CATEGORY(lcBell, "morvando.bell", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcClock, "morvando.clock", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcError, "morvando.error", QtInfoMsg)
+
+namespace {
+
+constexpr int MsecsPerDay = 86400 * 1000;
+
+QString Clock(int second)
+{
+    return QTime(0, 0).addSecs(second).toString(QStringLiteral("HH:mm:ss"));
+}
+
+} // namespace
+
+namespace BellLog {
+
+void UsePattern()
+{
+    qSetMessagePattern(QStringLiteral(
+        "%{time yyyy-MM-dd HH:mm:ss.zzz} %{if-category}%{category}: %{endif}%{message}"));
+}
+
+void Rung(int entry, int dueSecond, const QTime& called)
+{
+    // Play called after midnight for a bell due before it still counts from that bell.
+    const int delay =
+        ((called.msecsSinceStartOfDay() - dueSecond * 1000) % MsecsPerDay + MsecsPerDay) %
+        MsecsPerDay;
+    qCInfo(lcBell).noquote().nospace()
+        << "entry " << entry << " (" << Clock(dueSecond) << ") rung, Play +" << delay << " ms";
+}
+
+void NotRung(int entry, int dueSecond, unsigned code)
+{
+    qCWarning(lcBell).noquote().nospace() << "entry " << entry << " (" << Clock(dueSecond)
+                                          << ") not rung, Play failed (code " << code << ")";
+}
+
+void ClockJump(int fromSecond, int toSecond, int seconds)
+{
+    QString line = QStringLiteral("%1 from %2 to %3 (%4 s)")
+                       .arg(seconds < 0 ? QStringLiteral("back") : QStringLiteral("forward"),
+                            Clock(fromSecond), Clock(toSecond))
+                       .arg(std::abs(seconds));
+    if (seconds > 0)
+        line += QStringLiteral(", the bells between not rung");
+    qCInfo(lcClock).noquote() << line;
+}
+
+void Failure(const QString& text)
+{
+    qCWarning(lcError).noquote() << text;
+}
+
+} // namespace BellLog

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+class QString;
+class QTime;
+
+// The technician's record of what the bells did: one line per event on standard error, which
+// the desktop session's journal keeps. Nothing is written anywhere else.
+Q_DECLARE_LOGGING_CATEGORY(lcBell)
+Q_DECLARE_LOGGING_CATEGORY(lcClock)
+Q_DECLARE_LOGGING_CATEGORY(lcError)
+
+namespace BellLog {
+
+// Every line starts with the local date and time and its category; QT_MESSAGE_PATTERN, when
+// set, still takes precedence.
+void UsePattern();
+// A bell rung: its entry, the second it was due and when Play was called.
+void Rung(int entry, int dueSecond, const QTime& called);
+// A bell whose Play the sound service refused, with the service's result code.
+void NotRung(int entry, int dueSecond, unsigned code);
+// A clock step the scheduler followed; the bells of the seconds skipped forward are not rung.
+void ClockJump(int fromSecond, int toSecond, int seconds);
+// A failure, in the words of the error box.
+void Failure(const QString& text);
+
+} // namespace BellLog

@@ -1,0 +1,129 @@
+// The bell log: the lines a technician reads for each bell, failure and clock jump, caught
+// from Qt's message handler.
+#include "FormsFixture.h"
+
+#include "TBitBtn.h"
+#include "TMaskEdit.h"
+#include "TSoundChooser.h"
+#include "TTimer.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+
+QStringList g_lines;
+
+void Catch(QtMsgType /*type*/, const QMessageLogContext& context, const QString& message)
+{
+    g_lines << QString::fromLatin1(context.category) + QStringLiteral(": ") + message;
+}
+
+class BellLogTest : public FormsFixture
+{
+protected:
+    void SetUp() override
+    {
+        FormsFixture::SetUp();
+        SetFormatSettings(TFormatSettings{});
+        g_lines.clear();
+        m_previous = qInstallMessageHandler(Catch);
+    }
+    void TearDown() override
+    {
+        qInstallMessageHandler(m_previous);
+        ResetFormatSettings();
+        FormsFixture::TearDown();
+    }
+
+    // One second of the program at a given millisecond: the clock tick, then the scheduler's.
+    void At(int h, int m, int s, int ms = 0)
+    {
+        clock.time.setTime(QTime(h, m, s, ms));
+        Form2->Timer1->Tick();
+        if (Form2->Timer2->Enabled())
+            Form2->Timer2->Tick();
+        QCoreApplication::processEvents(); // errors reach the box from the event loop
+    }
+
+    // A sound chosen, its preview ended, and "Boshlash" pressed.
+    void Start()
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        QFile f(m_dir.filePath(QStringLiteral("bell.wav")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        Form4->DirectoryListBox1->SetDirectory(m_dir.path());
+        Form4->FileListBox1->SetItemIndex(0);
+        Dispatch([] { Form4->FileListBox1DblClick(Form4->FileListBox1); });
+        sound.finish();
+        Form2->BitBtn3->click();
+    }
+
+    QStringList Lines(const char* prefix) const
+    {
+        return g_lines.filter(QRegularExpression(QStringLiteral("^") + QLatin1String(prefix)));
+    }
+
+    QtMessageHandler m_previous = nullptr;
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+TEST_F(BellLogTest, EachBellIsLoggedWithTheDelayOfItsPlayAfterTheSecond)
+{
+    Start();
+    At(7, 59, 59);
+    At(8, 0, 0, 4);
+    sound.finish();
+    At(8, 44, 59);
+    At(8, 45, 1, 250); // a late tick rings the second it caught up
+    sound.finish();
+    Form4->Entry(1)->SetText(QStringLiteral("23:59:59"));
+    At(23, 59, 58);
+    At(0, 0, 0, 500); // the delay runs on across midnight
+    EXPECT_EQ(
+        Lines("morvando.bell"),
+        (QStringList{QStringLiteral("morvando.bell: entry 1 (08:00:00) rung, Play +4 ms"),
+                     QStringLiteral("morvando.bell: entry 2 (08:45:00) rung, Play +1250 ms"),
+                     QStringLiteral("morvando.bell: entry 1 (23:59:59) rung, Play +1500 ms")}));
+}
+
+TEST_F(BellLogTest, JumpsTheSchedulerFollowedAreLogged)
+{
+    Start();
+    At(8, 0, 0);
+    At(8, 0, 3); // caught up: no jump
+    At(9, 0, 0);
+    At(8, 30, 0);
+    EXPECT_EQ(
+        Lines("morvando.clock"),
+        (QStringList{QStringLiteral("morvando.clock: forward from 08:00:03 to 09:00:00 "
+                                    "(3597 s), the bells between not rung"),
+                     QStringLiteral("morvando.clock: back from 09:00:00 to 08:30:00 (1800 s)")}));
+}
+
+TEST_F(BellLogTest, FailuresAreLoggedInTheWordsOfTheErrorBox)
+{
+    Start();
+    At(7, 59, 59);
+    sound.playResult = MciNoSoundServer;
+    At(8, 0, 0, 2);
+    At(8, 44, 59);
+    At(8, 45, 0); // the box is shown once per run of failures; each bell not rung is logged
+    Form4->Entry(3)->SetText(QStringLiteral("25:00:00"));
+    At(8, 45, 1);
+    EXPECT_EQ(errors, (QStringList{QStringLiteral("fake text 6."),
+                                   QStringLiteral("'25:00:00' is not a valid time.")}));
+    EXPECT_EQ(Lines("morvando.error"),
+              (QStringList{QStringLiteral("morvando.error: fake text 6."),
+                           QStringLiteral("morvando.error: '25:00:00' is not a valid time.")}));
+    EXPECT_EQ(
+        Lines("morvando.bell"),
+        (QStringList{
+            QStringLiteral("morvando.bell: entry 1 (08:00:00) not rung, Play failed (code 6)"),
+            QStringLiteral("morvando.bell: entry 2 (08:45:00) not rung, Play failed (code 6)")}));
+}
