@@ -569,4 +569,4 @@ TEST_F(AboutWindow, RenderedWindowShowsThePicturesUncutAtTheirPlacesWithLabelsOv
 
 } // namespace
 
-#include "test_about.moc"
+#include "AboutTest.moc"
