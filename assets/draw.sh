@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Redraws every icon, glyph and picture under assets/ from scratch.
-# Usage: assets/draw.sh   (needs qt6-base-dev, libjpeg62-turbo-dev, cmake, ninja and fonts-dejavu-core)
+# Usage: assets/draw.sh   (needs qt6-base-dev, cmake, ninja and fonts-dejavu-core)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="${TMPDIR:-/tmp}/morvando-draw-assets"

@@ -74,10 +74,11 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Morvando developers <morvando@example.org>"
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# dpkg-shlibdeps finds the libraries the binary links (Qt, libsndfile, libpulse, libjpeg);
-# it cannot see the Qt platform plugin loaded at run time, nor the fonts and xdg-utils.
+# dpkg-shlibdeps finds the libraries the binary links (Qt, libsndfile, libpulse); it cannot see
+# what is loaded at run time: the Qt platform plugin, libjpeg under Qt's JPEG reader plugin (the
+# plugin itself comes with libqt6gui6), the fonts and xdg-utils.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, fonts-wine, fonts-comic-neue, fonts-gfs-didot, fonts-urw-base35, xdg-utils")
+    "qt6-qpa-plugins, libjpeg62-turbo, fonts-wine, fonts-comic-neue, fonts-gfs-didot, fonts-urw-base35, xdg-utils")
 
 include(CPack)

@@ -1,132 +1,85 @@
 #include "JpegPicture.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
+#include <QMutex>
+#include <QMutexLocker>
 
-#include <csetjmp>
-#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
-#include <jpeglib.h>
+Q_LOGGING_CATEGORY(lcPictures, "morvando.pictures")
 
 namespace {
 
-// libjpeg's error manager extended with the jump target of the running decode and the first
-// message it produced. Fatal errors jump back instead of calling exit(); warnings, which
-// libjpeg raises for damaged or truncated data it would otherwise paper over, are remembered
-// and fail the decode at the end.
-struct ErrorManager
+// QImageReader counts its allocation limit in mebibytes: room for a picture of MaxSide by
+// MaxSide pixels of four bytes, the most the reader asks for a picture within the cap.
+constexpr int AllocationLimitMiB =
+    (JpegPicture::MaxSide / 1024) * (JpegPicture::MaxSide / 1024) * 4;
+
+// Qt's image readers tell what is wrong with a picture only through their logging categories,
+// and the JPEG reader hands back a damaged picture, patched up with grey, as a success with a
+// warning. While a picture is read, the readers' messages on the reading thread are caught here
+// as the reason instead of going to stderr; every other message goes on to the handler that
+// was installed before.
+class ReaderMessages
 {
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-    bool hasMessage;
+public:
+    ReaderMessages()
+    {
+        t_catcher = this;
+        QMutexLocker lock(&s_mutex);
+        if (s_users++ == 0)
+            s_previous = qInstallMessageHandler(Catch);
+    }
+    ~ReaderMessages()
+    {
+        {
+            QMutexLocker lock(&s_mutex);
+            if (--s_users == 0)
+                qInstallMessageHandler(s_previous);
+        }
+        t_catcher = nullptr;
+    }
+    ReaderMessages(const ReaderMessages&) = delete;
+    ReaderMessages& operator=(const ReaderMessages&) = delete;
+
+    // The readers' first message since this object was made; empty when they said nothing.
+    const QString& First() const { return m_first; }
+
+private:
+    static bool FromAReader(const QMessageLogContext& context)
+    {
+        static constexpr char Prefix[] = "qt.gui.imageio";
+        return context.category && std::strncmp(context.category, Prefix, sizeof Prefix - 1) == 0;
+    }
+
+    static void Catch(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (t_catcher && FromAReader(context)) {
+            if (t_catcher->m_first.isEmpty())
+                t_catcher->m_first = message;
+            return;
+        }
+        QtMessageHandler previous = nullptr;
+        {
+            QMutexLocker lock(&s_mutex);
+            previous = s_previous;
+        }
+        if (previous)
+            previous(type, context, message);
+        else
+            std::fprintf(stderr, "%s\n",
+                         qFormatLogMessage(type, context, message).toLocal8Bit().constData());
+    }
+
+    static inline QMutex s_mutex;
+    static inline int s_users = 0;
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline thread_local ReaderMessages* t_catcher = nullptr;
+    QString m_first;
 };
-
-void KeepFirstMessage(j_common_ptr cinfo)
-{
-    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-    if (err->hasMessage)
-        return;
-    (*cinfo->err->format_message)(cinfo, err->message);
-    err->hasMessage = true;
-}
-
-[[noreturn]] void ErrorExit(j_common_ptr cinfo)
-{
-    // The fatal message replaces any earlier warning: it is the one that explains the failure.
-    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-    err->hasMessage = false;
-    KeepFirstMessage(cinfo);
-    std::longjmp(err->jump, 1);
-}
-
-void EmitMessage(j_common_ptr cinfo, int level)
-{
-    if (level < 0) {
-        ++cinfo->err->num_warnings;
-        KeepFirstMessage(cinfo);
-    }
-    // Trace messages (level >= 0) are of no interest.
-}
-
-// What the decode needs from the C++ side; plain data so that a longjmp skips no destructor.
-struct Target
-{
-    QImage* image;
-    char message[JMSG_LENGTH_MAX];
-};
-
-// Gives the target an image of the decoded size; false when the memory cannot be had.
-bool Allocate(Target* target, JDIMENSION width, JDIMENSION height, bool grey)
-{
-    *target->image = QImage(static_cast<int>(width), static_cast<int>(height),
-                            grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
-    return !target->image->isNull();
-}
-
-void SetMessage(Target* target, const char* text)
-{
-    std::snprintf(target->message, sizeof target->message, "%s", text);
-}
-
-// Decodes into *target->image. Only C objects live in this frame: a longjmp back here leaves
-// nothing undestroyed. The image is made in Allocate, which returns before libjpeg runs again.
-bool DecodeInto(const unsigned char* data, unsigned long size, Target* target)
-{
-    jpeg_decompress_struct cinfo;
-    ErrorManager err;
-    std::memset(&err, 0, sizeof err);
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = ErrorExit;
-    err.pub.emit_message = EmitMessage;
-    if (setjmp(err.jump)) {
-        jpeg_destroy_decompress(&cinfo);
-        SetMessage(target, err.message);
-        return false;
-    }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, data, size);
-    jpeg_read_header(&cinfo, TRUE);
-
-    const char* refusal = nullptr;
-    if (cinfo.data_precision != 8)
-        refusal = "only 8-bit samples are supported";
-    else if (cinfo.num_components == 3 &&
-             (cinfo.jpeg_color_space == JCS_YCbCr || cinfo.jpeg_color_space == JCS_RGB))
-        cinfo.out_color_space = JCS_RGB;
-    else if (cinfo.num_components == 1 && cinfo.jpeg_color_space == JCS_GRAYSCALE)
-        cinfo.out_color_space = JCS_GRAYSCALE;
-    else
-        refusal = "only colour (3 components) and grey (1 component) pictures are supported";
-    if (!refusal &&
-        (cinfo.image_width == 0 || cinfo.image_height == 0 ||
-         cinfo.image_width > JpegPicture::MaxSide || cinfo.image_height > JpegPicture::MaxSide))
-        refusal = "the picture's dimensions are out of range";
-    if (refusal) {
-        jpeg_destroy_decompress(&cinfo);
-        SetMessage(target, refusal);
-        return false;
-    }
-
-    jpeg_start_decompress(&cinfo);
-    if (!Allocate(target, cinfo.output_width, cinfo.output_height,
-                  cinfo.out_color_components == 1)) {
-        jpeg_destroy_decompress(&cinfo);
-        SetMessage(target, "not enough memory for the picture");
-        return false;
-    }
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = target->image->scanLine(static_cast<int>(cinfo.output_scanline));
-        jpeg_read_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-    const bool clean = err.pub.num_warnings == 0;
-    if (!clean)
-        SetMessage(target, err.message);
-    jpeg_destroy_decompress(&cinfo);
-    return clean;
-}
 
 } // namespace
 
@@ -137,16 +90,25 @@ JpegPicture JpegPicture::Decode(const QByteArray& bytes)
         result.error = QStringLiteral("the file is empty");
         return result;
     }
-    QImage image;
-    Target target{&image, {}};
-    if (!DecodeInto(reinterpret_cast<const unsigned char*>(bytes.constData()),
-                    static_cast<unsigned long>(bytes.size()), &target)) {
-        result.error = QString::fromLocal8Bit(target.message);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    // Named, the format is not guessed from the content: only a JPEG is read.
+    QImageReader reader(&buffer, QByteArrayLiteral("jpeg"));
+    QImageReader::setAllocationLimit(AllocationLimitMiB);
+
+    const ReaderMessages messages;
+    const QSize size = reader.size();
+    if (size.width() > MaxSide || size.height() > MaxSide) {
+        result.error = QStringLiteral("the picture's dimensions are out of range");
         return result;
     }
-    result.image = image.format() == QImage::Format_RGB888
-                       ? image
-                       : image.convertToFormat(QImage::Format_RGB888);
+    QImage image = reader.read();
+    if (image.isNull() || !messages.First().isEmpty()) {
+        result.error = messages.First().isEmpty() ? reader.errorString() : messages.First();
+        return result;
+    }
+    result.image = std::move(image);
     return result;
 }
 
@@ -165,7 +127,7 @@ QImage LoadPictureOrReport(const QString& path)
 {
     JpegPicture picture = JpegPicture::Load(path);
     if (!picture.error.isEmpty())
-        std::fprintf(stderr, "morvando: the picture '%s' cannot be shown: %s\n",
-                     path.toLocal8Bit().constData(), picture.error.toLocal8Bit().constData());
+        qCWarning(lcPictures, "the picture '%ls' cannot be shown: %ls", qUtf16Printable(path),
+                  qUtf16Printable(picture.error));
     return picture.image;
 }

@@ -199,9 +199,6 @@ TForm3::TForm3(QWidget* owner)
                                   .height = 26,
                                   .caption = AboutTexts::WebHeading,
                                   .font = ContactHeading});
-
-    // Decoded once here; a picture that cannot be read leaves its control empty.
-    // The pictures are decoded when the window is first shown: most runs never open it.
 }
 
 void TForm3::Label10Click(TObject* /*Sender*/)
@@ -226,6 +223,8 @@ void TForm3::Label12MouseMove(TObject* /*Sender*/, Qt::KeyboardModifiers /*Shift
     Label12->SetFontColor(clRed);
 }
 
+// The pictures are decoded once, when the window is first shown: most runs never open it. A
+// picture that cannot be read leaves its control empty.
 void TForm3::showEvent(QShowEvent* event)
 {
     if (!m_picturesShown) {

@@ -3,7 +3,7 @@
 # Usage: scripts/deps.sh run|test
 set -euo pipefail
 run_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libxcb1-dev libfontconfig-dev libsndfile1-dev libpulse-dev
-          libjpeg62-turbo-dev fonts-wine fonts-comic-neue fonts-gfs-didot fonts-urw-base35
+          fonts-wine fonts-comic-neue fonts-gfs-didot fonts-urw-base35
           fontconfig xdg-utils qt6-wayland)
 test_pkgs=(libgtest-dev xvfb x11-utils xdotool openbox pulseaudio pulseaudio-utils sox
            libsox-fmt-all libfaketime imagemagick clang libclang-rt-14-dev valgrind

@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageWriter>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -14,8 +15,6 @@
 #include <QPolygonF>
 #include <QRadialGradient>
 #include <QTransform>
-
-#include <jpeglib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -67,41 +66,24 @@ void savePng(const QImage& img, const QString& rel)
     std::printf("wrote %s (%dx%d)\n", qPrintable(rel), out.width(), out.height());
 }
 
-// Baseline 8-bit three-component (YCbCr) JFIF through libjpeg.
+// Baseline 8-bit three-component (YCbCr) JFIF at 96 dpi, through Qt's JPEG writer.
 void saveJpeg(const QImage& img, const QString& rel, int quality = 90)
 {
-    const QImage rgb = img.convertToFormat(QImage::Format_RGB888);
+    QImage out = img.convertToFormat(QImage::Format_RGB32);
+    out.setDotsPerMeterX(3780);
+    out.setDotsPerMeterY(3780);
     const QString path = outPath(rel);
-    FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
-    if (file == nullptr) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    QImageWriter writer(path, "jpeg");
+    writer.setQuality(quality);
+    writer.setProgressiveScanWrite(false);
+    writer.setOptimizedWrite(false);
+    if (!writer.write(out)) {
+        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path),
+                     qPrintable(writer.errorString()));
         ++g_failures;
         return;
     }
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr jerr{};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, file);
-    cinfo.image_width = static_cast<JDIMENSION>(rgb.width());
-    cinfo.image_height = static_cast<JDIMENSION>(rgb.height());
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    cinfo.density_unit = 1;
-    cinfo.X_density = 96;
-    cinfo.Y_density = 96;
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row =
-            const_cast<JSAMPROW>(rgb.constScanLine(static_cast<int>(cinfo.next_scanline)));
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::fclose(file);
-    std::printf("wrote %s (%dx%d)\n", qPrintable(rel), rgb.width(), rgb.height());
+    std::printf("wrote %s (%dx%d)\n", qPrintable(rel), out.width(), out.height());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -576,7 +558,7 @@ QImage drawFolder(bool open)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Main window background: dark wooden planks laid diagonally.
+// The about window's background: dark wooden planks laid diagonally.
 
 QImage drawPlanks(int w, int h)
 {

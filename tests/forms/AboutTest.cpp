@@ -1,5 +1,5 @@
-// The about window: its controls as laid out, the pictures decoded by libjpeg, the links and
-// what the window shows when rendered.
+// The about window: its controls as laid out, the pictures read by Qt's JPEG reader, the links
+// and what the window shows when rendered.
 
 #include "AboutTexts.h"
 #include "JpegPicture.h"
@@ -9,26 +9,25 @@
 #include "TPanel.h"
 #include "Unit3.h"
 
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFontMetrics>
 #include <QIcon>
+#include <QImageWriter>
 #include <QMouseEvent>
 #include <QObject>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
-#include <jpeglib.h>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -334,7 +333,7 @@ class AboutPicture : public AboutWindow, public ::testing::WithParamInterface<Pi
 {
 };
 
-TEST_P(AboutPicture, DecodesAtItsOwnSizeAndMatchesAnotherDecoder)
+TEST_P(AboutPicture, DecodesAtItsOwnSizeIntoItsControl)
 {
     const PictureRow& row = GetParam();
     const QString path = QString::fromLatin1(row.resource);
@@ -344,18 +343,6 @@ TEST_P(AboutPicture, DecodesAtItsOwnSizeAndMatchesAnotherDecoder)
     ASSERT_TRUE(picture.error.isEmpty()) << picture.error.toStdString();
     EXPECT_EQ(picture.image.size(), QSize(row.width, row.height));
     EXPECT_EQ((Form3->*row.control)->Picture().size(), QSize(row.width, row.height));
-
-    // Channel order and upsampling agree with Qt's own reader, give or take rounding.
-    const QImage reference = QImage(path).convertToFormat(QImage::Format_RGB888);
-    ASSERT_EQ(reference.size(), picture.image.size());
-    long long difference = 0;
-    for (int y = 0; y < row.height; ++y) {
-        const uchar* a = picture.image.constScanLine(y);
-        const uchar* b = reference.constScanLine(y);
-        for (int i = 0; i < row.width * 3; ++i)
-            difference += std::abs(a[i] - b[i]);
-    }
-    EXPECT_LT(static_cast<double>(difference) / (row.width * row.height * 3), 2.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -366,46 +353,40 @@ INSTANTIATE_TEST_SUITE_P(
                       PictureRow{":/pictures/portrait2.jpg", &TForm3::Image4, 100, 134}),
     [](const ::testing::TestParamInfo<PictureRow>& info) { return std::to_string(info.index); });
 
-// Encodes a test picture with libjpeg: a colour gradient, or a grey one for one component.
-QByteArray EncodeJpeg(int width, int height, int components, J_COLOR_SPACE space,
-                      bool progressive = false)
+// Encodes a test picture: red 200 and a gradient in green and blue, or a grey of 200.
+QByteArray EncodeJpeg(int width, int height, bool grey = false, bool progressive = false)
 {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = components;
-    cinfo.in_color_space = space;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 95, TRUE);
-    if (progressive)
-        jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<unsigned char> row(static_cast<std::size_t>(width * components));
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const int y = static_cast<int>(cinfo.next_scanline);
+    QImage image(width, height, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            for (int c = 0; c < components; ++c)
-                row[static_cast<std::size_t>(x * components + c)] =
-                    static_cast<unsigned char>(c == 0 ? 200 : (x * 3 + y * 5 + c * 40) % 256);
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    QByteArray bytes(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
-    std::free(buffer);
+            image.setPixelColor(
+                x, y,
+                grey ? QColor(200, 200, 200)
+                     : QColor(200, (x * 3 + y * 5 + 40) % 256, (x * 3 + y * 5 + 80) % 256));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(95);
+    writer.setProgressiveScanWrite(progressive);
+    EXPECT_TRUE(writer.write(image)) << writer.errorString().toStdString();
+    return bytes;
+}
+
+QByteArray Png()
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, "PNG"));
     return bytes;
 }
 
 QByteArray Colour()
 {
-    return EncodeJpeg(64, 48, 3, JCS_RGB);
+    return EncodeJpeg(64, 48);
 }
 
 // Where the first frame header keeps its height and width.
@@ -448,10 +429,11 @@ TEST(JpegPictureDecode, AcceptsColourAndGreyAndRefusesEverythingElseWithAReason)
 {
     const DecodeCase cases[] = {
         {"colour", Colour, {64, 48}},
-        {"progressive colour", [] { return EncodeJpeg(33, 17, 3, JCS_RGB, true); }, {33, 17}},
-        {"grey", [] { return EncodeJpeg(20, 10, 1, JCS_GRAYSCALE); }, {20, 10}},
+        {"progressive colour", [] { return EncodeJpeg(33, 17, false, true); }, {33, 17}},
+        {"grey", [] { return EncodeJpeg(20, 10, true); }, {20, 10}},
         {"empty", [] { return QByteArray(); }, {}},
         {"not a JPEG", [] { return QByteArray("not a picture at all"); }, {}, "Not a JPEG"},
+        {"a PNG, which Qt could read", Png, {}, "Not a JPEG"},
         {"only the start marker", [] { return QByteArray("\xFF\xD8", 2); }, {}},
         {"cut inside the headers", [] { return Colour().left(200); }, {}},
         {"cut inside the picture data", [] { return TruncatedInScan(Colour()); }, {}},
@@ -459,8 +441,11 @@ TEST(JpegPictureDecode, AcceptsColourAndGreyAndRefusesEverythingElseWithAReason)
          [] { return WithFrameSize(Colour(), 60000, 60000); },
          {},
          "dimensions"},
+        {"as wide as allowed",
+         [] { return EncodeJpeg(JpegPicture::MaxSide, 2); },
+         {JpegPicture::MaxSide, 2}},
+        {"one pixel too wide", [] { return WithFrameSize(Colour(), 8193, 48); }, {}, "dimensions"},
         {"zero height", [] { return WithFrameSize(Colour(), 64, 0); }, {}},
-        {"four components", [] { return EncodeJpeg(16, 16, 4, JCS_CMYK); }, {}, "components"},
     };
     for (const DecodeCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -474,7 +459,6 @@ TEST(JpegPictureDecode, AcceptsColourAndGreyAndRefusesEverythingElseWithAReason)
         }
         EXPECT_TRUE(picture.error.isEmpty()) << picture.error.toStdString();
         ASSERT_EQ(picture.image.size(), c.size);
-        EXPECT_EQ(picture.image.format(), QImage::Format_RGB888);
         const QColor first = picture.image.pixelColor(0, 0);
         if (QLatin1String(c.what) == QLatin1String("grey")) {
             EXPECT_EQ(first.red(), first.green());
@@ -491,15 +475,42 @@ TEST(JpegPictureDecode, AcceptsColourAndGreyAndRefusesEverythingElseWithAReason)
 
 TEST(JpegPictureLoad, AnUnreadablePictureIsReportedInOneLineAndGivesNoImage)
 {
+    const QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    const struct
+    {
+        QString path;
+        const char* reason;
+    } cases[] = {
+        {QStringLiteral(":/pictures/no-such-picture.jpg"), "cannot be read"},
+        {write("cut.jpg", TruncatedInScan(Colour())), "premature end"},
+        {write("png.jpg", Png()), "Not a JPEG"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        ::testing::internal::CaptureStderr();
+        const QImage image = LoadPictureOrReport(c.path);
+        const std::string out = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(image.isNull());
+        const std::string start =
+            "morvando.pictures: the picture '" + c.path.toStdString() + "' cannot be shown: ";
+        EXPECT_EQ(out.rfind(start, 0), 0u) << out;
+        EXPECT_NE(out.find(c.reason, start.size()), std::string::npos) << out;
+        // Only this line: the reader's own warnings are its reason, not lines of their own.
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    }
+
+    // Once a picture has been read, other messages reach stderr as before.
     ::testing::internal::CaptureStderr();
-    const QImage image = LoadPictureOrReport(QStringLiteral(":/pictures/no-such-picture.jpg"));
-    const std::string out = ::testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(image.isNull());
-    EXPECT_EQ(
-        out.rfind("morvando: the picture ':/pictures/no-such-picture.jpg' cannot be shown: ", 0),
-        0u)
-        << out;
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    (void)JpegPicture::Decode(TruncatedInScan(Colour()));
+    qWarning("after the picture");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "after the picture\n");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -569,4 +580,4 @@ TEST_F(AboutWindow, RenderedWindowShowsThePicturesUncutAtTheirPlacesWithLabelsOv
 
 } // namespace
 
-#include "test_about.moc"
+#include "AboutTest.moc"
