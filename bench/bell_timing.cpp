@@ -5,7 +5,6 @@
 // Usage: bench_bell_timing DIR  (DIR holds one short WAV file; runs on a display with the
 // sound server's sink "bell"). BENCH_VERBOSE=1 also lists every Play call and onset.
 #include "BellScheduler.h"
-#include "DateTime.h"
 #include "MonitorRecorder.h"
 #include "PulseWaveService.h"
 #include "TApplication.h"
@@ -15,6 +14,8 @@
 #include "TMediaPlayer.h"
 #include "TSoundChooser.h"
 #include "TTimer.h"
+#include "TimeFormat.h"
+#include "TimeParse.h"
 #include "TimedMultimediaService.h"
 #include "Unit1.h"
 #include "Unit2.h"

@@ -2,7 +2,8 @@
 // fake clock steps through 00:00:00..23:59:59 and each second gets a clock tick and a scheduler
 // tick, as fast as they go, with the window shown and repainted; the sound service plays
 // nothing. Usage: bench_day_memory DIR  (DIR holds one WAV file).
-#include "DateTime.h"
+#include "Clock.h"
+#include "IClock.h"
 #include "MultimediaService.h"
 #include "TApplication.h"
 #include "TBitBtn.h"

@@ -1,7 +1,7 @@
 #include "Unit2.h"
 
 #include "BellLog.h"
-#include "DateTime.h"
+#include "Clock.h"
 #include "TApplication.h"
 #include "TBitBtn.h"
 #include "TImage.h"
@@ -10,6 +10,7 @@
 #include "TMediaPlayer.h"
 #include "TPanel.h"
 #include "TTimer.h"
+#include "TimeFormat.h"
 #include "Timetable.h"
 #include "Unit1.h"
 #include "Unit3.h"
@@ -234,8 +235,8 @@ void TForm2::BitBtn3Click(TObject* /*Sender*/)
 
 void TForm2::Timer2Timer(TObject* /*Sender*/)
 {
-    const BellScheduler::Tick tick =
-        m_scheduler.tick(MaskEdit1->Text(), [](int n) { return Form4->Entry(n)->Text(); });
+    const BellScheduler::Tick tick = m_scheduler.tick(
+        MaskEdit1->Text(), [](int n) { return Form4->Entry(n)->Text(); }, FormatSettings());
     for (const QString& error : tick.errors)
         Application->ShowErrorLater(error);
     if (tick.jump)

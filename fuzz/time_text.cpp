@@ -1,7 +1,8 @@
 // Any bytes, read as UTF-8 and as Latin-1, through the time-of-day text routines: fitting a text
 // into a field, reading it back, and parsing it as a time under two locales.
-#include "DateTime.h"
 #include "Errors.h"
+#include "TimeFormat.h"
+#include "TimeParse.h"
 #include "TimeText.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "BellScheduler.h"
 
-#include "DateTime.h"
 #include "Errors.h"
+#include "TimeParse.h"
 #include "Timetable.h"
 
 namespace {
@@ -16,12 +16,13 @@ QString Message(const EConvertError& error)
 } // namespace
 
 BellScheduler::Tick BellScheduler::tick(const QString& clockText,
-                                        const std::function<QString(int)>& entryText)
+                                        const std::function<QString(int)>& entryText,
+                                        const TFormatSettings& fs)
 {
     Tick result;
     QTime clock;
     try {
-        clock = StrToTime(clockText);
+        clock = StrToTime(clockText, fs);
     } catch (const EConvertError& error) {
         if (m_reportedClock != clockText) {
             result.errors.push_back(Message(error));
@@ -36,7 +37,7 @@ BellScheduler::Tick BellScheduler::tick(const QString& clockText,
     for (int n = 1; n <= EntryCount && entryText; ++n) {
         const QString text = entryText(n);
         try {
-            entryTimes[n] = StrToTime(text);
+            entryTimes[n] = StrToTime(text, fs);
             m_reportedEntry[n].reset();
         } catch (const EConvertError& error) {
             if (m_reportedEntry[n] != text) {

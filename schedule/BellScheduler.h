@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FormatSettings.h"
+
 #include <QString>
 
 #include <array>
@@ -33,8 +35,10 @@ public:
         std::optional<Jump> jump;    // set when this tick followed a clock that went back or far on
     };
 
-    // clockText: the clock field's text; entryText(N): entry N's text, N = 1..24.
-    Tick tick(const QString& clockText, const std::function<QString(int)>& entryText);
+    // clockText: the clock field's text; entryText(N): entry N's text, N = 1..24; fs: the
+    // settings both are parsed with.
+    Tick tick(const QString& clockText, const std::function<QString(int)>& entryText,
+              const TFormatSettings& fs);
 
     // Forgets the last compared second (the next tick compares only the current one).
     void reset();

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "DateTime.h"
+#include "Clock.h"
 #include "FakeMultimediaService.h"
+#include "FormatSettings.h"
+#include "IClock.h"
 #include "TApplication.h"
 #include "Unit1.h"
 #include "Unit2.h"

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "DateTime.h"
+#include "Clock.h"
+#include "FormatSettings.h"
+#include "IClock.h"
 #include "MultimediaService.h"
 #include "TApplication.h"
 #include "TBitBtn.h"

@@ -1,5 +1,5 @@
 #include "BellScheduler.h"
-#include "DateTime.h"
+#include "TimeParse.h"
 #include "Timetable.h"
 
 #include <gtest/gtest.h>
@@ -54,23 +54,25 @@ class BellSchedulerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SetFormatSettings(TFormatSettings{});
         for (const ScheduleEntry& entry : Timetable())
             m_entries[entry.number] = QString::fromUtf8(entry.builtInText);
     }
-    void TearDown() override { ResetFormatSettings(); }
 
     BellScheduler::Tick tick(const char* clock)
     {
-        return m_scheduler.tick(QString::fromUtf8(clock), [this](int n) {
-            ++m_reads;
-            return m_entries.at(n);
-        });
+        return m_scheduler.tick(
+            QString::fromUtf8(clock),
+            [this](int n) {
+                ++m_reads;
+                return m_entries.at(n);
+            },
+            m_settings);
     }
     Rang rang(const char* clock) { return tick(clock).rang; }
     void set(int n, const char* text) { m_entries.at(n) = QString::fromUtf8(text); }
 
     BellScheduler m_scheduler;
+    TFormatSettings m_settings; // 24-hour, leading zero, ':'
     std::array<QString, EntryCount + 1> m_entries;
     int m_reads = 0;
 };
@@ -93,8 +95,9 @@ TEST_F(BellSchedulerTest, WholeDayOfMergedTicksRingsEveryBellOnce)
     Rang all;
     for (int s = start; s <= start + 86400; s += 4) {
         const QTime clock = QTime(0, 0).addSecs(s % 86400);
-        const BellScheduler::Tick t = m_scheduler.tick(clock.toString(QStringLiteral("HH:mm:ss")),
-                                                       [this](int n) { return m_entries.at(n); });
+        const BellScheduler::Tick t = m_scheduler.tick(
+            clock.toString(QStringLiteral("HH:mm:ss")), [this](int n) { return m_entries.at(n); },
+            m_settings);
         EXPECT_TRUE(t.errors.empty());
         all.insert(all.end(), t.rang.begin(), t.rang.end());
     }
@@ -259,8 +262,9 @@ TEST_F(BellSchedulerTest, ReportsEachClockJumpItFollowed)
             continue;
         EXPECT_EQ(t.jump->seconds, *c.seconds) << c.before << " -> " << c.after;
         EXPECT_EQ(t.jump->from,
-                  StrToTime(QString::fromUtf8(c.before)).msecsSinceStartOfDay() / 1000);
-        EXPECT_EQ(t.jump->to, StrToTime(QString::fromUtf8(c.after)).msecsSinceStartOfDay() / 1000);
+                  StrToTime(QString::fromUtf8(c.before), m_settings).msecsSinceStartOfDay() / 1000);
+        EXPECT_EQ(t.jump->to,
+                  StrToTime(QString::fromUtf8(c.after), m_settings).msecsSinceStartOfDay() / 1000);
     }
 }
 
@@ -297,9 +301,7 @@ TEST_F(BellSchedulerTest, InvalidClockInBetweenIsNoJumpUntilAValidClockSkipsAhea
 
 TEST_F(BellSchedulerTest, FollowsTheLocaleSeparator)
 {
-    TFormatSettings fs;
-    fs.timeSeparator = QLatin1Char('.');
-    SetFormatSettings(fs);
+    m_settings.timeSeparator = QLatin1Char('.');
     for (int n = 1; n <= EntryCount; ++n)
         m_entries[n].replace(QLatin1Char(':'), QLatin1Char('.'));
     rang("07.59.59");

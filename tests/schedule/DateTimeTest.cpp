@@ -1,5 +1,9 @@
-#include "DateTime.h"
+#include "Clock.h"
 #include "Errors.h"
+#include "FormatSettings.h"
+#include "IClock.h"
+#include "TimeFormat.h"
+#include "TimeParse.h"
 
 #include <QRandomGenerator>
 
