@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The benchmark: builds the Release configuration into build-bench, starts its own virtual
-# display and sound server, and prints for this machine and this run the bells' timing (the
-# product's scheduler beside a naive one), the idle cost, the memory and the start-up time, each
-# beside a bare Qt window where that makes sense, and the targets met or missed.
+# display and sound servers, and prints for this machine and this run the bells' timing (the
+# product's scheduler beside a naive one) on PulseAudio and on PipeWire side by side, the idle
+# cost, the memory and the start-up time, each beside a bare Qt window where that makes sense,
+# and the targets met or missed.
 # Environment: BENCH_BATCHES (24 bells each per design, default 5), IDLE_SECONDS (default 60),
 # STARTUP_RUNS (default 10).
 set -euo pipefail
@@ -32,9 +33,60 @@ echo "Morvando benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'): $(nproc) cores," \
     "$(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 
+# The stream latency PipeWire granted the program's bells (pactl says 0 there): the distinct
+# node.latency values of its playback streams, read from pw-dump every half second.
+watch_granted() {
+    while :; do
+        pw-dump 2>/dev/null | awk '
+            /^  [{]/ { cls = ""; app = ""; lat = "" }
+            /"media.class": "Stream\/Output\/Audio"/ { cls = 1 }
+            /"application.name": "Morvando"/ { app = 1 }
+            /"node.latency":/ { lat = $2; gsub(/[",]/, "", lat) }
+            /^  [}]/ { if (cls && app && lat != "") print lat }'
+        sleep 0.5
+    done
+}
+
 echo "== Bell timing (real windows, timers and sound service; the sink's monitor recorded)"
-"$bin/bench_bell_timing" "$work" | tee "$work/bells.txt" | grep -v '^RESULT'
-read -r _ _ bells missed doubled _ _ play_p99 _ _ heard_p99 _ < <(grep '^RESULT product' "$work/bells.txt")
+echo "-- on PulseAudio"
+"$bin/bench_bell_timing" "$work" | tee "$work/bells-pulse.txt" | grep -v '^RESULT'
+echo
+echo "-- on PipeWire (pipewire, wireplumber and pipewire-pulse of its own)"
+pipewire_start
+trap 'e2e_cleanup || true; pipewire_stop; services_stop' EXIT
+watch_granted >"$work/granted.txt" &
+watch_pid=$!
+"$bin/bench_bell_timing" "$work" | tee "$work/bells-pipewire.txt" | grep -v '^RESULT'
+kill "$watch_pid"
+wait "$watch_pid" 2>/dev/null || true
+granted=$(sort -u "$work/granted.txt" | awk -F/ 'NF == 2 && $2 > 0 {
+    printf "%s%s (%.1f ms)", sep, $0, 1000 * $1 / $2; sep = ", " }')
+echo "  stream latency PipeWire granted the bells: ${granted:-none seen}"
+pipewire_stop
+echo
+
+# Both servers side by side, from the RESULT lines: design bells missed doubled heard
+# play-median play-p99 play-max heard-median heard-p99 heard-max.
+echo "-- side by side                                   PulseAudio      PipeWire"
+# "LABEL DESIGN FIELD..." with the fields of both servers' RESULT lines joined by " / ".
+side() {
+    local label=$1 design=$2 server values=()
+    shift 2
+    for server in pulse pipewire; do
+        values+=("$(awk -v d="$design" -v f="$*" '$1 == "RESULT" && $2 == d {
+            n = split(f, k, " "); for (i = 1; i <= n; ++i) printf "%s%s", (i > 1 ? " / " : ""), $k[i] }' \
+            "$work/bells-$server.txt")")
+    done
+    printf '  %-46s %12s  %12s\n' "$label" "${values[0]:--}" "${values[1]:--}"
+}
+for design in product naive; do
+    side "$design: bells / missed / rung twice" "$design" 3 4 5
+    side "$design: Play after the second, median / p99 ms" "$design" 7 8
+    side "$design: first sample heard, median / p99 ms" "$design" 10 11
+    side "$design: first sample heard, max ms" "$design" 12
+done
+read -r _ _ bells missed doubled _ _ play_p99 _ _ heard_p99 _ < <(grep '^RESULT product' "$work/bells-pulse.txt")
+read -r _ _ pw_bells pw_missed pw_doubled _ _ pw_play_p99 _ _ pw_heard_p99 _ < <(grep '^RESULT product' "$work/bells-pipewire.txt")
 echo
 
 # CPU time in ns (the scheduler's own count, finer than the clock ticks of /proc/PID/stat) and
@@ -114,9 +166,12 @@ echo
 
 verdict() { if awk "BEGIN{exit !($2)}"; then printf '  %-58s PASS\n' "$1"; else printf '  %-58s MISS\n' "$1"; fi; }
 echo "== Targets"
-verdict "Play within 10 ms of the second, p99 ($play_p99 ms)" "$play_p99 <= 10"
-verdict "first sample heard within 60 ms, p99 ($heard_p99 ms)" "$heard_p99 <= 60"
-verdict "$bells bells: 0 missed ($missed), 0 rung twice ($doubled)" "$missed == 0 && $doubled == 0"
+verdict "Play within 10 ms of the second, p99 ($play_p99 / $pw_play_p99 ms)" \
+    "$play_p99 <= 10 && $pw_play_p99 <= 10"
+verdict "heard within 20 ms, p99, on PulseAudio ($heard_p99 ms)" "$heard_p99 <= 20"
+verdict "heard within 20 ms, p99, on PipeWire ($pw_heard_p99 ms)" "$pw_heard_p99 <= 20"
+verdict "$bells + $pw_bells bells: 0 missed ($missed + $pw_missed), 0 rung twice ($doubled + $pw_doubled)" \
+    "$missed + $pw_missed == 0 && $doubled + $pw_doubled == 0"
 verdict "idle under 0.2 % of a core ($app_cpu %)" "$app_cpu < 0.2"
 verdict "resident at most 1.3 x the bare window's ($app_start_kb / $bare_start_kb kB)" \
     "$app_start_kb <= 1.3 * $bare_start_kb"
