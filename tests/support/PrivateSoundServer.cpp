@@ -6,6 +6,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <csignal>
+
 PrivateSoundServer::PrivateSoundServer() : m_dir(m_temp.path())
 {
     m_dir.mkpath(QStringLiteral("home"));
@@ -86,6 +88,18 @@ bool PrivateSoundServer::Start()
         QThread::msleep(50);
     }
     return false;
+}
+
+void PrivateSoundServer::Pause()
+{
+    if (m_server.state() == QProcess::Running)
+        ::kill(static_cast<pid_t>(m_server.processId()), SIGSTOP);
+}
+
+void PrivateSoundServer::Resume()
+{
+    if (m_server.state() == QProcess::Running)
+        ::kill(static_cast<pid_t>(m_server.processId()), SIGCONT);
 }
 
 void PrivateSoundServer::Kill()

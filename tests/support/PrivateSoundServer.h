@@ -20,6 +20,9 @@ public:
     QString Address() const { return m_address; }
     bool Start(); // returns once the server answers
     void Kill();  // SIGKILL, as a crash would end it
+    // SIGSTOP and SIGCONT: a server that hangs, its connections open, and comes back.
+    void Pause();
+    void Resume();
 
 private:
     static QString Control();
