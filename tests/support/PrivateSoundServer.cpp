@@ -92,12 +92,20 @@ bool PrivateSoundServer::Start()
 
 void PrivateSoundServer::Pause()
 {
+    if (!Control().isEmpty()) {
+        QProcess::execute(Control(), {QStringLiteral("pause")});
+        return;
+    }
     if (m_server.state() == QProcess::Running)
         ::kill(static_cast<pid_t>(m_server.processId()), SIGSTOP);
 }
 
 void PrivateSoundServer::Resume()
 {
+    if (!Control().isEmpty()) {
+        QProcess::execute(Control(), {QStringLiteral("resume")});
+        return;
+    }
     if (m_server.state() == QProcess::Running)
         ::kill(static_cast<pid_t>(m_server.processId()), SIGCONT);
 }
