@@ -71,11 +71,42 @@ void onWake(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void*)
     [[maybe_unused]] const ssize_t got = ::read(fd, &count, sizeof count);
 }
 
+// What the sound thread hands to the event loop goes through here: nothing is posted to an
+// application object that is being destroyed.
+std::mutex g_postMutex;
+QCoreApplication* g_postTarget = nullptr;
+
+void forgetPostTarget()
+{
+    const std::lock_guard lock(g_postMutex);
+    g_postTarget = nullptr;
+}
+
+void watchApplication()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    const std::lock_guard lock(g_postMutex);
+    if (!app || g_postTarget == app)
+        return;
+    g_postTarget = app;
+    qAddPostRoutine(forgetPostTarget);
+}
+
+template <typename Function> bool postToEventLoop(Function function)
+{
+    const std::lock_guard lock(g_postMutex);
+    if (!g_postTarget || g_postTarget != QCoreApplication::instance())
+        return false;
+    QMetaObject::invokeMethod(g_postTarget, std::move(function), Qt::QueuedConnection);
+    return true;
+}
+
 } // namespace
 
 PulseWaveService::PulseWaveService(const QString& server)
     : m_server(server.toUtf8()), m_alive(std::make_shared<PulseWaveService*>(this))
 {
+    watchApplication();
 }
 
 PulseWaveService::~PulseWaveService()
@@ -276,26 +307,22 @@ MciResult PulseWaveService::close(MciDeviceId id)
 void PulseWaveService::postEnd(const std::shared_ptr<Device>& device, MciPlayEnd onEnd,
                                MciResult result)
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || !onEnd)
+    if (!onEnd)
         return;
     const std::weak_ptr<PulseWaveService*> alive = m_alive;
     const std::weak_ptr<Device> weak = device;
-    QMetaObject::invokeMethod(
-        app,
-        [alive, weak, onEnd = std::move(onEnd), result] {
-            const auto self = alive.lock();
-            const auto device = weak.lock();
-            if (!self || !device)
-                return;
-            {
-                const std::lock_guard lock((*self)->m_mutex);
-                if ((*self)->find(device->id) != device)
-                    return; // closed meanwhile
-            }
-            onEnd(result);
-        },
-        Qt::QueuedConnection);
+    postToEventLoop([alive, weak, onEnd = std::move(onEnd), result] {
+        const auto self = alive.lock();
+        const auto device = weak.lock();
+        if (!self || !device)
+            return;
+        {
+            const std::lock_guard lock((*self)->m_mutex);
+            if ((*self)->find(device->id) != device)
+                return; // closed meanwhile
+        }
+        onEnd(result);
+    });
 }
 
 void PulseWaveService::postLog(bool lost, const std::string& line)
@@ -308,8 +335,6 @@ void PulseWaveService::postLog(bool lost, const std::string& line)
             qCInfo(lcSound).noquote() << text;
     };
     // Written from the event loop's thread, in order with the program's other lines.
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, log, Qt::QueuedConnection);
-    else
+    if (!postToEventLoop(log))
         log();
 }
