@@ -10,12 +10,12 @@ class TimedMultimediaService : public IMultimediaService
 public:
     explicit TimedMultimediaService(IMultimediaService& inner) : m_inner(inner) {}
 
-    std::uint32_t open(const QString& path, MciDeviceId& id) override;
-    std::uint32_t status(MciDeviceId id, std::int64_t& position, std::int64_t& length) override;
-    std::uint32_t seekToStart(MciDeviceId id) override;
-    std::uint32_t play(MciDeviceId id, std::function<void()> onComplete) override;
-    std::uint32_t close(MciDeviceId id) override;
-    QString errorText(std::uint32_t code) const override;
+    MciResult open(const QString& path, MciDeviceId& id) override;
+    MciResult status(MciDeviceId id, std::int64_t& position, std::int64_t& length) override;
+    MciResult seekToStart(MciDeviceId id) override;
+    MciResult play(MciDeviceId id, MciPlayEnd onEnd) override;
+    MciResult close(MciDeviceId id) override;
+    QString errorText(MciResult code) const override;
 
     // Real times (seconds since the epoch) of the play() calls, taken before forwarding.
     const std::vector<double>& Plays() const { return m_plays; }

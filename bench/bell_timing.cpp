@@ -2,8 +2,14 @@
 // the delay from the turn of its second to the player's Play call and to its first sample on
 // the sink's monitor, and the bells missed or rung twice. The same bells are then rung by a
 // naive design (two free-running 1000 ms timers and a check of the clock field's second only).
-// Usage: bench_bell_timing DIR  (DIR holds one short WAV file; runs on a display with the
-// sound server's sink "bell"). BENCH_VERBOSE=1 also lists every Play call and onset.
+// Usage: bench_bell_timing [--busy N] [--hang SECONDS] DIR  (DIR holds one short WAV file; runs
+// on a display with the sound server's sink "bell"). BENCH_VERBOSE=1 also lists every Play call
+// and onset.
+//   --busy N       N processes spinning at normal priority while the product's bells ring (the
+//                  naive design is left out): bell timing on a machine kept fully busy.
+//   --hang SECONDS the sound server is stopped (SIGSTOP) for SECONDS while a bell comes due every
+//                  second: the longest stall of the window thread, the failures reported, and
+//                  when the first bell after it runs again (SIGCONT) is heard.
 #include "BellScheduler.h"
 #include "MonitorRecorder.h"
 #include "PulseWaveService.h"
@@ -23,15 +29,26 @@
 #include "Unit4.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <random>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -189,16 +206,171 @@ void Print(const char* design, const Summary& s)
                 s.heardMedian, s.heardP99, s.heardMax);
 }
 
+// Processes that spin at normal priority until they are killed.
+std::vector<pid_t> StartBusyLoops(int count)
+{
+    std::vector<pid_t> loops;
+    for (int n = 0; n < count; ++n) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            std::atomic<unsigned long> spin = 0;
+            for (;;)
+                spin.fetch_add(1, std::memory_order_relaxed);
+        }
+        if (pid > 0)
+            loops.push_back(pid);
+    }
+    return loops;
+}
+
+void StopBusyLoops(const std::vector<pid_t>& loops)
+{
+    for (const pid_t pid : loops) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+// The process id of the sound server the program talks to, from its socket's peer.
+pid_t SoundServerPid()
+{
+    QByteArray path = qgetenv("PULSE_SERVER");
+    if (path.startsWith("unix:"))
+        path = path.mid(5);
+    else if (path.isEmpty())
+        path = qgetenv("XDG_RUNTIME_DIR") + "/pulse/native";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= static_cast<qsizetype>(sizeof address.sun_path))
+        return 0;
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    const bool known = fd >= 0 &&
+                       connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                       getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
+    if (fd >= 0)
+        close(fd);
+    return known ? peer.pid : 0;
+}
+
+// The window thread's time spent waiting for a processor so far, in seconds.
+double WaitedForACpu()
+{
+    QFile stats(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!stats.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = stats.readAll().split(' ');
+    return fields.size() >= 2 ? fields[1].toDouble() / 1e9 : 0;
+}
+
+// The longest gaps between the ticks of a 10 ms timer on the window thread, as they are and
+// less the time the thread waited for a processor.
+struct StallProbe
+{
+    QTimer timer;
+    QElapsedTimer since;
+    double waited = 0;
+    double longestGap = 0;
+    double longestHeld = 0;
+
+    void Start()
+    {
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, &timer, [this] {
+            const double nowWaited = WaitedForACpu();
+            const double gap = double(since.nsecsElapsed()) / 1e6;
+            since.restart();
+            longestGap = std::max(longestGap, gap);
+            longestHeld = std::max(longestHeld, gap - (nowWaited - waited) * 1000);
+            waited = nowWaited;
+        });
+        waited = WaitedForACpu();
+        since.start();
+        timer.start();
+    }
+};
+
+struct HangResult
+{
+    double normalGap = NAN, normalHeld = NAN; // while the server answers, for comparison
+    double longestGap = NAN, longestHeld = NAN;
+    int bells = 0, reported = 0;
+    double firstHeardAfter = NAN; // ms after the second of the first bell due after SIGCONT
+};
+
+// A batch of bells, one a second; the server stopped after the third for `seconds`.
+HangResult RunHang(int seconds, const int& errors, MonitorRecorder& recorder)
+{
+    HangResult result;
+    const pid_t server = SoundServerPid();
+    if (server <= 0) {
+        std::fprintf(stderr, "cannot find the sound server's process\n");
+        return result;
+    }
+    const qint64 base = static_cast<qint64>(RealNow()) + 3;
+    const int count = std::min(24, seconds + 6);
+    for (int n = 1; n <= 24; ++n) {
+        const qint64 at = n <= count ? base + n - 1 : base + SecondsPerDay / 2; // the rest: later
+        Form4->Entry(n)->SetText(TimeToStr24(QDateTime::fromSecsSinceEpoch(at)));
+    }
+    {
+        StallProbe normal;
+        normal.Start();
+        RunUntil(static_cast<double>(base) + 2.5);
+        result.normalGap = normal.longestGap;
+        result.normalHeld = normal.longestHeld;
+    }
+    const int errorsBefore = errors;
+    StallProbe probe;
+    probe.Start();
+    kill(server, SIGSTOP);
+    RunUntil(static_cast<double>(base) + 2.5 + seconds);
+    kill(server, SIGCONT);
+    probe.timer.stop();
+    const double resumed = RealNow();
+    RunUntil(static_cast<double>(base + count) + 1.5);
+    result.longestGap = probe.longestGap;
+    result.longestHeld = probe.longestHeld;
+    result.bells = seconds;
+    result.reported = errors - errorsBefore;
+    const double firstDue = std::ceil(resumed);
+    for (const double onset : recorder.Onsets(3000)) {
+        if (onset >= firstDue - 0.002) {
+            result.firstHeardAfter = (onset - firstDue) * 1000;
+            break;
+        }
+    }
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication qtApplication(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s DIR-WITH-ONE-WAV\n", argv[0]);
+    int busy = 0;
+    int hangSeconds = 0;
+    QString soundDir;
+    bool wrong = false;
+    const QStringList args = qtApplication.arguments().mid(1);
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QStringLiteral("--busy") && i + 1 < args.size())
+            busy = args[++i].toInt();
+        else if (args[i] == QStringLiteral("--hang") && i + 1 < args.size())
+            hangSeconds = args[++i].toInt();
+        else if (soundDir.isEmpty() && !args[i].startsWith(u'-'))
+            soundDir = args[i];
+        else
+            wrong = true;
+    }
+    if (wrong || soundDir.isEmpty() || busy < 0 || hangSeconds < 0) {
+        std::fprintf(stderr, "usage: %s [--busy N] [--hang SECONDS] DIR-WITH-ONE-WAV\n", argv[0]);
         return 2;
     }
-    const QString soundDir = QString::fromLocal8Bit(argv[1]);
 
     MonitorRecorder recorder("bell.monitor");
     std::string error;
@@ -209,9 +381,11 @@ int main(int argc, char** argv)
     PulseWaveService pulse;
     TimedMultimediaService timed(pulse);
 
+    int errors = 0;
     auto* application = new TApplication;
     application->Initialize();
-    application->ErrorBoxHook = [](const QString& text) {
+    application->ErrorBoxHook = [&errors](const QString& text) {
+        ++errors;
         std::fprintf(stderr, "error box: %s\n", qPrintable(text));
     };
     application->CreateForm(Form1);
@@ -226,6 +400,23 @@ int main(int argc, char** argv)
     Dispatch([] { Form4->FileListBox1DblClick(Form4->FileListBox1); });
     RunFor(1500);
 
+    if (hangSeconds > 0) {
+        Form2->BitBtn3Click(Form2->BitBtn3);
+        const HangResult h = RunHang(hangSeconds, errors, recorder);
+        recorder.Stop();
+        std::printf("Sound server stopped (SIGSTOP) for %d s, a bell due every second\n",
+                    hangSeconds);
+        std::printf("  longest window-thread stall, ms: %7.1f (%.1f less waiting for a processor)\n"
+                    "  the same before the stop, ms:     %7.1f (%.1f)\n",
+                    h.longestGap, h.longestHeld, h.normalGap, h.normalHeld);
+        std::printf("  failures reported: %d; first bell after SIGCONT heard after %.1f ms\n",
+                    h.reported, h.firstHeardAfter);
+        std::printf("RESULT hang %.1f %.1f %d %.1f %.1f %.1f\n", h.longestGap, h.longestHeld,
+                    h.reported, h.firstHeardAfter, h.normalGap, h.normalHeld);
+        delete application;
+        return 0;
+    }
+
     // The product: its own timers and scheduler, watched from around the scheduler's handler.
     Bells* current = nullptr;
     Form2->Timer2->OnTimer = [&](TObject* sender) {
@@ -238,7 +429,26 @@ int main(int argc, char** argv)
     };
     Form2->BitBtn3Click(Form2->BitBtn3);
     Bells product;
+    const std::vector<pid_t> loops = StartBusyLoops(busy);
     RunBatches(product, current);
+    StopBusyLoops(loops);
+
+    if (busy > 0) {
+        Form2->Timer1->SetEnabled(false);
+        Form2->Timer2->SetEnabled(false);
+        RunFor(500);
+        recorder.Stop();
+        const Summary s = Summarise(product, recorder.Onsets(3000));
+        char title[120];
+        std::snprintf(title, sizeof title,
+                      "Product with %d busy loops at normal priority beside it", busy);
+        Print(title, s);
+        std::printf("RESULT busy %d %d %d %d %.1f %.1f %.1f %.1f %.1f %.1f\n", s.bells, s.missed,
+                    s.doubled, s.heard, s.playMedian, s.playP99, s.playMax, s.heardMedian,
+                    s.heardP99, s.heardMax);
+        delete application;
+        return 0;
+    }
 
     // The naive design: both timers free-running from arbitrary points of the second, and a
     // check of the clock field's current second only.

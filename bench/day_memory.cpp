@@ -36,24 +36,24 @@ class SilentService : public IMultimediaService
 {
 public:
     int plays = 0;
-    std::uint32_t open(const QString&, MciDeviceId& id) override
+    MciResult open(const QString&, MciDeviceId& id) override
     {
         id = 1;
         return MciOk;
     }
-    std::uint32_t status(MciDeviceId, std::int64_t& position, std::int64_t& length) override
+    MciResult status(MciDeviceId, std::int64_t& position, std::int64_t& length) override
     {
         position = 0;
         length = 1;
         return MciOk;
     }
-    std::uint32_t seekToStart(MciDeviceId) override { return MciOk; }
-    std::uint32_t play(MciDeviceId, std::function<void()>) override
+    MciResult seekToStart(MciDeviceId) override { return MciOk; }
+    MciResult play(MciDeviceId, MciPlayEnd) override
     {
         ++plays;
         return MciOk;
     }
-    std::uint32_t close(MciDeviceId) override { return MciOk; }
+    MciResult close(MciDeviceId) override { return MciOk; }
 };
 
 long ResidentKb()

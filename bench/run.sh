@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # The benchmark: builds the Release configuration into build-bench, starts its own virtual
-# display and sound server, and prints for this machine and this run the bells' timing (the
-# product's scheduler beside a naive one), the idle cost, the memory and the start-up time, each
-# beside a bare Qt window where that makes sense, and the targets met or missed.
-# Environment: BENCH_BATCHES (24 bells each per design, default 5), IDLE_SECONDS (default 60),
-# STARTUP_RUNS (default 10).
+# display and sound servers, and prints for this machine and this run the bells' timing (the
+# product's scheduler beside a naive one, and again with both cores kept busy) and the window
+# thread while the sound server hangs, on PulseAudio and on PipeWire side by side; then the idle
+# cost, the memory and the start-up time, each beside a bare Qt window where that makes sense,
+# and the targets met or missed.
+# Environment: BENCH_BATCHES (24 bells each per design, default 5), HANG_SECONDS (the sound
+# server stopped, default 10), IDLE_SECONDS (default 60), STARTUP_RUNS (default 10).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=build-bench
 IDLE_SECONDS=${IDLE_SECONDS:-60}
+HANG_SECONDS=${HANG_SECONDS:-10}
 STARTUP_RUNS=${STARTUP_RUNS:-10}
 
 echo "Building $build (Release)..."
@@ -32,9 +35,84 @@ echo "Morvando benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'): $(nproc) cores," \
     "$(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 
+# The stream latency PipeWire granted the program's bells (pactl says 0 there): the distinct
+# node.latency values of its playback streams, read from pw-dump every half second.
+watch_granted() {
+    while :; do
+        pw-dump 2>/dev/null | awk '
+            /^  [{]/ { cls = ""; app = ""; lat = "" }
+            /"media.class": "Stream\/Output\/Audio"/ { cls = 1 }
+            /"application.name": "Morvando"/ { app = 1 }
+            /"node.latency":/ { lat = $2; gsub(/[",]/, "", lat) }
+            /^  [}]/ { if (cls && app && lat != "") print lat }'
+        sleep 0.5
+    done
+}
+
+# The bell timing on the sound server of the environment, into FILE-PREFIX-{bells,busy,hang}.txt:
+# the product beside the naive design, the product beside two processes spinning at normal
+# priority (as many as this machine has cores here: 2), and the sound server stopped.
+bell_runs() {
+    local out=$1
+    echo "- idle machine"
+    "$bin/bench_bell_timing" "$work" | tee "$out-bells.txt" | grep -v '^RESULT'
+    echo "- both cores kept busy"
+    "$bin/bench_bell_timing" --busy 2 "$work" | tee "$out-busy.txt" | grep -v '^RESULT'
+    echo "- the sound server hung"
+    "$bin/bench_bell_timing" --hang "$HANG_SECONDS" "$work" | tee "$out-hang.txt" | grep -v '^RESULT'
+}
+
 echo "== Bell timing (real windows, timers and sound service; the sink's monitor recorded)"
-"$bin/bench_bell_timing" "$work" | tee "$work/bells.txt" | grep -v '^RESULT'
-read -r _ _ bells missed doubled _ _ play_p99 _ _ heard_p99 _ < <(grep '^RESULT product' "$work/bells.txt")
+echo "-- on PulseAudio"
+bell_runs "$work/pulse"
+echo
+echo "-- on PipeWire (pipewire, wireplumber and pipewire-pulse of its own; pipewire-pulse hung)"
+pipewire_start
+trap 'e2e_cleanup || true; pipewire_stop; services_stop' EXIT
+watch_granted >"$work/granted.txt" &
+watch_pid=$!
+bell_runs "$work/pipewire"
+kill "$watch_pid"
+wait "$watch_pid" 2>/dev/null || true
+granted=$(sort -u "$work/granted.txt" | awk -F/ 'NF == 2 && $2 > 0 {
+    printf "%s%s (%.1f ms)", sep, $0, 1000 * $1 / $2; sep = ", " }')
+echo "  stream latency PipeWire granted the bells: ${granted:-none seen}"
+pipewire_stop
+echo
+
+# Both servers side by side, from the RESULT lines. Bells: design bells missed doubled heard
+# play-median play-p99 play-max heard-median heard-p99 heard-max; hang: longest-stall
+# less-cpu-wait reported first-heard-after normal-stall normal-less-cpu-wait.
+echo "-- side by side                                       PulseAudio        PipeWire"
+# "LABEL RUN KIND FIELD..." with the fields of both servers' RESULT lines joined by " / ".
+side() {
+    local label=$1 run=$2 kind=$3 server values=()
+    shift 3
+    for server in pulse pipewire; do
+        values+=("$(awk -v d="$kind" -v f="$*" '$1 == "RESULT" && $2 == d {
+            n = split(f, k, " "); for (i = 1; i <= n; ++i) printf "%s%s", (i > 1 ? " / " : ""), $k[i] }' \
+            "$work/$server-$run.txt")")
+    done
+    printf '  %-50s %14s  %14s\n' "$label" "${values[0]:--}" "${values[1]:--}"
+}
+for kind in product naive busy; do
+    run=bells
+    [ "$kind" = busy ] && run=busy
+    side "$kind: bells / missed / rung twice" "$run" "$kind" 3 4 5
+    side "$kind: Play after the second, median / p99 ms" "$run" "$kind" 7 8
+    side "$kind: first sample heard, median / p99 ms" "$run" "$kind" 10 11
+    side "$kind: first sample heard, max ms" "$run" "$kind" 12
+done
+side "hung: longest window stall / less CPU wait, ms" hang hang 3 4
+side "hung: the same before the stop, ms" hang hang 7 8
+side "hung: failures reported" hang hang 5
+side "hung: first bell after it runs again heard, ms" hang hang 6
+read -r _ _ bells missed doubled _ _ play_p99 _ _ heard_p99 _ < <(grep '^RESULT product' "$work/pulse-bells.txt")
+read -r _ _ pw_bells pw_missed pw_doubled _ _ pw_play_p99 _ _ pw_heard_p99 _ < <(grep '^RESULT product' "$work/pipewire-bells.txt")
+read -r _ _ busy_bells busy_missed busy_doubled _ _ _ _ _ busy_heard_p99 _ < <(grep '^RESULT busy' "$work/pulse-busy.txt")
+read -r _ _ pw_busy_bells pw_busy_missed pw_busy_doubled _ _ _ _ _ pw_busy_heard_p99 _ < <(grep '^RESULT busy' "$work/pipewire-busy.txt")
+read -r _ _ _ hang_held hang_reported _ _ _ < <(grep '^RESULT hang' "$work/pulse-hang.txt")
+read -r _ _ _ pw_hang_held pw_hang_reported _ _ _ < <(grep '^RESULT hang' "$work/pipewire-hang.txt")
 echo
 
 # CPU time in ns (the scheduler's own count, finer than the clock ticks of /proc/PID/stat) and
@@ -114,9 +192,18 @@ echo
 
 verdict() { if awk "BEGIN{exit !($2)}"; then printf '  %-58s PASS\n' "$1"; else printf '  %-58s MISS\n' "$1"; fi; }
 echo "== Targets"
-verdict "Play within 10 ms of the second, p99 ($play_p99 ms)" "$play_p99 <= 10"
-verdict "first sample heard within 60 ms, p99 ($heard_p99 ms)" "$heard_p99 <= 60"
-verdict "$bells bells: 0 missed ($missed), 0 rung twice ($doubled)" "$missed == 0 && $doubled == 0"
+verdict "Play within 10 ms of the second, p99 ($play_p99 / $pw_play_p99 ms)" \
+    "$play_p99 <= 10 && $pw_play_p99 <= 10"
+verdict "heard within 20 ms, p99, on PulseAudio ($heard_p99 ms)" "$heard_p99 <= 20"
+verdict "heard within 20 ms, p99, on PipeWire ($pw_heard_p99 ms)" "$pw_heard_p99 <= 20"
+verdict "$bells + $pw_bells bells: 0 missed ($missed + $pw_missed), 0 rung twice ($doubled + $pw_doubled)" \
+    "$missed + $pw_missed == 0 && $doubled + $pw_doubled == 0"
+verdict "busy: $busy_bells + $pw_busy_bells bells, 0 missed ($busy_missed + $pw_busy_missed), 0 twice ($busy_doubled + $pw_busy_doubled)" \
+    "$busy_missed + $pw_busy_missed == 0 && $busy_doubled + $pw_busy_doubled == 0"
+echo "  (cores busy, heard p99: $busy_heard_p99 / $pw_busy_heard_p99 ms, for information)"
+echo "  (server hung, longest window-thread stall less CPU wait: $hang_held / $pw_hang_held ms, for information)"
+verdict "server hung: failure reported once ($hang_reported / $pw_hang_reported)" \
+    "$hang_reported == 1 && $pw_hang_reported == 1"
 verdict "idle under 0.2 % of a core ($app_cpu %)" "$app_cpu < 0.2"
 verdict "resident at most 1.3 x the bare window's ($app_start_kb / $bare_start_kb kB)" \
     "$app_start_kb <= 1.3 * $bare_start_kb"

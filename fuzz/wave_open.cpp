@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
     }
     MciDeviceId id = 0;
-    const std::uint32_t opened = g_service->open(g_path, id);
+    const MciResult opened = g_service->open(g_path, id);
     if (opened != MciOk) {
         Check(id == 0 && opened <= MciOutOfMemory);
         return 0;
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::int64_t length = -1;
     Check(g_service->status(id, position, length) == MciOk);
     Check(position == 0 && length >= 0);
-    g_service->seekToStart(id);
+    Check(g_service->seekToStart(id) == MciOk);
     Check(g_service->status(id, position, length) == MciOk && position == 0);
     Check(g_service->close(id) == MciOk);
     Check(g_service->status(id, position, length) == MciInvalidDevice);

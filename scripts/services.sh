@@ -1,6 +1,8 @@
 # Sourced by scripts/test (and the benchmark): starts a virtual display with a window manager
 # and a private PulseAudio server with a null sink "bell", each stopped again by its own
 # process id. Sets DISPLAY, PULSE_SERVER, XDG_RUNTIME_DIR, MORVANDO_SCRATCH.
+# pipewire_start (below) puts a private PipeWire session in front of it for the clients started
+# afterwards, until pipewire_stop.
 
 services_start() {
     MORVANDO_SCRATCH=$(mktemp -d /tmp/morvando-test.XXXXXX)
@@ -64,4 +66,144 @@ services_stop() {
     [ -n "${MORVANDO_SCRATCH:-}" ] && rm -rf "$MORVANDO_SCRATCH"
     # As an EXIT trap it keeps the status the script was ending with.
     return $status
+}
+
+# A private PipeWire session serving the PulseAudio protocol: a session bus, pipewire with the
+# null sink "bell" in its own configuration (so the sink outlives pipewire-pulse), wireplumber
+# and pipewire-pulse, each with a private runtime, home, configuration and state folder. The
+# process ids are kept in files under PIPEWIRE_SCRATCH, so that another process (a test that
+# kills a daemon) can use the functions below too. Clients find it through PULSE_SERVER.
+pipewire_start() {
+    PIPEWIRE_SCRATCH=$(mktemp -d /tmp/morvando-pipewire.XXXXXX)
+    export PIPEWIRE_SCRATCH
+    local d=$PIPEWIRE_SCRATCH
+    mkdir -p "$d/runtime" "$d/home" "$d/config/pipewire/pipewire.conf.d" "$d/state"
+    chmod 700 "$d/runtime"
+    cat >"$d/config/pipewire/pipewire.conf.d/bell.conf" <<'CONF'
+context.objects = [
+    { factory = adapter
+      args = {
+          factory.name = support.null-audio-sink
+          node.name = bell
+          node.description = bell
+          media.class = Audio/Sink
+          audio.position = [ FL FR ]
+          monitor.channel-volumes = true
+      }
+    }
+]
+CONF
+    # What the clients had before, given back by pipewire_stop.
+    PIPEWIRE_SAVED_ENV=$(declare -p PULSE_SERVER PULSE_RUNTIME_PATH XDG_RUNTIME_DIR 2>/dev/null |
+        sed 's/^declare /declare -g /' || true)
+    export PULSE_SERVER="unix:$d/runtime/pulse/native"
+    export PULSE_RUNTIME_PATH="$d/runtime/pulse"
+    export PIPEWIRE_RUNTIME_DIR="$d/runtime"
+    export XDG_RUNTIME_DIR="$d/runtime"
+
+    env -u PULSE_SERVER -u PULSE_COOKIE HOME="$d/home" \
+        dbus-daemon --session --address="unix:path=$d/runtime/bus" --nofork --nopidfile \
+        >>"$d/dbus.log" 2>&1 &
+    echo $! >"$d/dbus.pid"
+    disown
+    local _
+    for _ in $(seq 100); do [ -S "$d/runtime/bus" ] && break; sleep 0.05; done
+    [ -S "$d/runtime/bus" ] || { echo "dbus-daemon did not start"; return 1; }
+    pipewire_start_daemon && pipewire_start_pulse
+}
+
+# Runs a daemon of the session in the background with the session's environment; "NAME ARGS".
+_pipewire_spawn() {
+    local d=$PIPEWIRE_SCRATCH name=$1
+    shift
+    env -u PULSE_SERVER -u PULSE_COOKIE -u DISPLAY -u WAYLAND_DISPLAY \
+        HOME="$d/home" XDG_RUNTIME_DIR="$d/runtime" PULSE_RUNTIME_PATH="$d/runtime/pulse" \
+        XDG_CONFIG_HOME="$d/config" XDG_STATE_HOME="$d/state" \
+        DBUS_SESSION_BUS_ADDRESS="unix:path=$d/runtime/bus" "$@" >>"$d/$name.log" 2>&1 &
+    echo $! >"$d/$name.pid"
+    disown # ended through its pid file, without the shell's notice of a killed job
+}
+
+# Waits up to 10 s for a command to succeed.
+_pipewire_until() {
+    local _
+    for _ in $(seq 200); do "$@" >/dev/null 2>&1 && return 0; sleep 0.05; done
+    return 1
+}
+_pipewire_sink_linked() { pw-cli ls Port 2>/dev/null | grep -q monitor_FL; }
+_pipewire_pulse_ready() { pactl info 2>/dev/null | grep -q 'on PipeWire'; }
+
+# pipewire and wireplumber (wireplumber restarted alone never links the sink again).
+pipewire_start_daemon() {
+    _pipewire_spawn pipewire pipewire
+    _pipewire_until pw-cli info 0 || { echo "pipewire did not start"; return 1; }
+    _pipewire_spawn wireplumber wireplumber
+    _pipewire_until _pipewire_sink_linked || { echo "wireplumber did not set up the sink"; return 1; }
+}
+
+# pipewire-pulse, then the recorder on the sink's monitor that keeps the sink rendering in
+# small blocks and the sink the default.
+pipewire_start_pulse() {
+    _pipewire_spawn pipewire-pulse pipewire-pulse
+    _pipewire_until _pipewire_pulse_ready || { echo "pipewire-pulse did not start"; return 1; }
+    _pipewire_start_recorder
+}
+_pipewire_start_recorder() {
+    pactl set-default-sink bell >/dev/null
+    parec -d bell.monitor --latency-msec=10 --raw >/dev/null 2>&1 &
+    echo $! >"$PIPEWIRE_SCRATCH/recorder.pid"
+    disown
+}
+
+# Whether the daemon NAME of the session runs (a zombie does not count).
+pipewire_running() {
+    local pid
+    pid=$(cat "$PIPEWIRE_SCRATCH/$1.pid" 2>/dev/null) || return 1
+    [ -n "$pid" ] && [ -e "/proc/$pid" ] && ! grep -q '^[^)]*) Z' "/proc/$pid/stat" 2>/dev/null
+}
+
+# Ends daemons of the session by their own process ids and waits until they are gone;
+# "SIGNAL NAME...". One already gone is no error; one that outlives 5 s gets SIGKILL.
+pipewire_kill() {
+    local signal=$1 name pid _
+    shift
+    for name in "$@"; do
+        pid=$(cat "$PIPEWIRE_SCRATCH/$name.pid" 2>/dev/null) || continue
+        kill "-$signal" "$pid" 2>/dev/null || true
+    done
+    for name in "$@"; do
+        pid=$(cat "$PIPEWIRE_SCRATCH/$name.pid" 2>/dev/null) || continue
+        for _ in $(seq 100); do pipewire_running "$name" || break; sleep 0.05; done
+        pipewire_running "$name" && kill -KILL "$pid" 2>/dev/null
+        rm -f "$PIPEWIRE_SCRATCH/$name.pid"
+    done
+    return 0
+}
+
+# A crash of pipewire-pulse, or of pipewire with its session manager (pipewire-pulse then
+# refuses clients until pipewire is back, and reconnects by itself).
+pipewire_kill_pulse() { pipewire_kill KILL recorder pipewire-pulse; }
+pipewire_kill_daemon() { pipewire_kill KILL recorder wireplumber pipewire; }
+
+# Starts again whatever of the session is not running, and returns once clients are served.
+pipewire_restart() {
+    if ! pipewire_running pipewire || ! pipewire_running wireplumber; then
+        pipewire_kill KILL wireplumber pipewire
+        pipewire_start_daemon || return 1
+    fi
+    if ! pipewire_running pipewire-pulse; then
+        pipewire_start_pulse
+    elif ! pipewire_running recorder; then
+        _pipewire_until _pipewire_pulse_ready || { echo "pipewire-pulse did not come back"; return 1; }
+        _pipewire_start_recorder
+    fi
+}
+
+pipewire_stop() {
+    [ -n "${PIPEWIRE_SCRATCH:-}" ] || return 0
+    pipewire_kill TERM recorder pipewire-pulse wireplumber pipewire dbus
+    rm -rf "$PIPEWIRE_SCRATCH"
+    unset PIPEWIRE_SCRATCH PIPEWIRE_RUNTIME_DIR PULSE_SERVER PULSE_RUNTIME_PATH XDG_RUNTIME_DIR
+    eval "$PIPEWIRE_SAVED_ENV"
+    return 0
 }

@@ -2,7 +2,7 @@
 
 #include "PulseWaveService.h"
 
-QString IMultimediaService::errorText(std::uint32_t code) const
+QString IMultimediaService::errorText(MciResult code) const
 {
     switch (code) {
     case MciOk:

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-// Result codes of the multimedia service; 0 is success. Every code has a text (ErrorText).
+// Result codes of the multimedia service; 0 is success. Every code has a text (errorText).
 enum MciResult : std::uint32_t
 {
     MciOk = 0,
@@ -14,13 +14,17 @@ enum MciResult : std::uint32_t
     MciUnsupportedType = 3, // not a ".wav" name
     MciNotWave = 4,         // not a WAV file / truncated header / empty file
     MciBadEncoding = 5,     // a WAV encoding that cannot be played
-    MciNoSoundServer = 6,   // the desktop's sound server is not reachable
+    MciNoSoundServer = 6,   // the desktop's sound server is not reachable or does not answer
     MciPlaybackFailed = 7,  // the sound server refused or dropped the stream
     MciInvalidDevice = 8,   // a device id that is not open
     MciOutOfMemory = 9,
 };
 
 using MciDeviceId = std::uint16_t;
+
+// How a play ended: MciOk when its last sample was played or a seek or close stopped it, else
+// why it could not start or went silent.
+using MciPlayEnd = std::function<void(MciResult)>;
 
 // The desktop's multimedia service as the media player uses it: files are opened by full path,
 // the device chosen by the extension. Positions and lengths are in sample frames.
@@ -29,18 +33,21 @@ class IMultimediaService
 public:
     virtual ~IMultimediaService() = default;
 
-    virtual std::uint32_t open(const QString& path, MciDeviceId& id) = 0;
-    virtual std::uint32_t status(MciDeviceId id, std::int64_t& position, std::int64_t& length) = 0;
-    virtual std::uint32_t seekToStart(MciDeviceId id) = 0;
-    // Plays from the current position to the end and returns at once; onComplete runs on the
-    // thread of the Qt event loop when the last sample has been played, or when the play ended
-    // early (the sound server was lost, or a seek stopped it). A play while the device still
-    // sounds lets it play on and only takes the new onComplete. Nothing runs after close.
-    virtual std::uint32_t play(MciDeviceId id, std::function<void()> onComplete) = 0;
-    virtual std::uint32_t close(MciDeviceId id) = 0;
+    // Open and close return when the file is open or released.
+    [[nodiscard]] virtual MciResult open(const QString& path, MciDeviceId& id) = 0;
+    [[nodiscard]] virtual MciResult status(MciDeviceId id, std::int64_t& position,
+                                           std::int64_t& length) = 0;
+    [[nodiscard]] virtual MciResult seekToStart(MciDeviceId id) = 0;
+    // Starts a play from the current position to the end and returns at once, before the sound
+    // server has been reached; only an id that is not open is refused here. onEnd runs once, on
+    // the thread of the Qt event loop, when the play has ended, with how it ended. A play while
+    // the device still sounds (or is still reaching the server) lets it play on and only takes
+    // the new onEnd. Nothing runs after close.
+    [[nodiscard]] virtual MciResult play(MciDeviceId id, MciPlayEnd onEnd) = 0;
+    [[nodiscard]] virtual MciResult close(MciDeviceId id) = 0;
 
     // A text for the operator; "Unknown error code" for a code without one.
-    virtual QString errorText(std::uint32_t code) const;
+    virtual QString errorText(MciResult code) const;
 };
 
 // The service the program uses: WAV decoding with libsndfile, output through PulseAudio.

@@ -2,21 +2,32 @@
 
 #include "MultimediaService.h"
 
+#include <QByteArray>
 #include <QString>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
-#include <functional>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 struct pa_context;
+struct pa_mainloop;
 struct pa_stream;
-struct pa_threaded_mainloop;
 
-// WAV files decoded with libsndfile and streamed to a PulseAudio server. The server is reached
-// only when a sound is played and is reconnected whenever it was lost. Every public member is
-// called from the thread of the Qt event loop; the state they share with the sound thread is
-// guarded by the mainloop lock.
+// WAV files decoded with libsndfile and streamed to a PulseAudio server from a sound thread of
+// its own. The public members are called from the thread of the Qt event loop and never wait
+// for the server: open reads the file's header and close waits for the sound thread to let go
+// of the file, but a play only queues the work and returns. The sound thread connects, creates
+// the stream and reads the file; it keeps one connection, made again whenever it was lost, and
+// gives up on a server that stops answering after a bounded time. The two threads share only
+// the command queue and each device's window-side state, under a mutex that neither holds
+// while it waits. (The sound thread's half is in PulseWaveStreams.cpp.)
 class PulseWaveService : public IMultimediaService
 {
 public:
@@ -25,34 +36,95 @@ public:
     ~PulseWaveService() override;
     Q_DISABLE_COPY_MOVE(PulseWaveService)
 
-    std::uint32_t open(const QString& path, MciDeviceId& id) override;
-    std::uint32_t status(MciDeviceId id, std::int64_t& position, std::int64_t& length) override;
-    std::uint32_t seekToStart(MciDeviceId id) override;
-    std::uint32_t play(MciDeviceId id, std::function<void()> onComplete) override;
-    std::uint32_t close(MciDeviceId id) override;
+    MciResult open(const QString& path, MciDeviceId& id) override;
+    MciResult status(MciDeviceId id, std::int64_t& position, std::int64_t& length) override;
+    MciResult seekToStart(MciDeviceId id) override;
+    MciResult play(MciDeviceId id, MciPlayEnd onEnd) override;
+    MciResult close(MciDeviceId id) override;
+
+    // Bounds on waiting for the server; a server past them counts as lost.
+    static constexpr std::chrono::milliseconds ConnectTimeout{1500};
+    static constexpr std::chrono::milliseconds StreamTimeout{1500};
+    static constexpr std::chrono::milliseconds StallTimeout{2000};  // a sounding stream's silence
+    static constexpr std::chrono::milliseconds RetryInterval{2000}; // while the server is lost
 
 private:
+    using Clock = std::chrono::steady_clock;
     struct Device;
+    enum class Server
+    {
+        Unknown,
+        Up,
+        Down
+    };
+    struct Command
+    {
+        enum class Kind
+        {
+            Add,
+            Play,
+            Seek,
+            Close,
+            Quit
+        } kind;
+        std::shared_ptr<Device> device;
+        std::uint64_t generation = 0;
+    };
 
-    std::uint32_t connectServer();
+    // Window side.
+    void send(Command command);
+    void startThread();
+    std::shared_ptr<Device> find(MciDeviceId id) const; // m_mutex held
+    void postEnd(const std::shared_ptr<Device>& device, MciPlayEnd onEnd, MciResult result);
+    void postLog(bool lost, const std::string& line);
+
+    // Sound thread (PulseWaveStreams.cpp).
+    void run();
+    bool runCommands();
+    void addDevice(const std::shared_ptr<Device>& device);
+    void startPlay(Device& device, std::uint64_t generation);
+    void seekDevice(Device& device);
+    void releaseDevice(const std::shared_ptr<Device>& device);
+    void shutdown();
+    void connectServer();
+    void contextReady();
+    void serverLost(const std::string& reason);
     void dropContext();
+    void startStream(Device& device);
+    void streamReady(Device& device);
+    void endPlay(Device& device, MciResult result);
     void stopStream(Device& device);
-    void finishPlay(Device& device);
-    void postCompletion(Device& device);
-    void deliverCompletion(MciDeviceId id, std::uint64_t generation);
-    Device* find(MciDeviceId id) const;
+    void publishPosition(Device& device);
+    void checkDeadlines();
+    int usecsToNextDeadline() const;
+    bool anyDevice() const;
 
     static void onContextState(pa_context* context, void* self);
     static void onStreamState(pa_stream* stream, void* device);
+    static void onStreamStarted(pa_stream* stream, void* device);
     static void onStreamWrite(pa_stream* stream, std::size_t bytes, void* device);
+    static void onStreamTiming(pa_stream* stream, void* device);
     static void onDrained(pa_stream* stream, int success, void* device);
 
-    QByteArray m_server;
-    pa_threaded_mainloop* m_loop = nullptr;
-    bool m_loopRunning = false;
-    pa_context* m_context = nullptr;
-    std::map<MciDeviceId, std::unique_ptr<Device>> m_devices;
+    // Shared between the threads, under m_mutex.
+    mutable std::mutex m_mutex;
+    std::condition_variable m_released;
+    std::deque<Command> m_commands;
+    std::map<MciDeviceId, std::shared_ptr<Device>> m_devices;
     MciDeviceId m_lastId = 0;
-    // Completions queued for the event loop check it so that none runs after the service is gone.
+
+    // Set before the thread starts, then read-only.
+    QByteArray m_server;
+    pa_mainloop* m_loop = nullptr;
+    int m_wakeFd = -1;
+    std::thread m_thread;
+    // Ends queued for the event loop check it, so that none runs after the service is gone.
     std::shared_ptr<PulseWaveService*> m_alive;
+
+    // The sound thread's own.
+    std::vector<std::shared_ptr<Device>> m_open; // open devices, as the sound thread knows them
+    pa_context* m_context = nullptr;
+    Clock::time_point m_connectDeadline{};
+    Clock::time_point m_retryAt{};
+    Server m_serverState = Server::Unknown;
 };

@@ -45,23 +45,42 @@ void TMediaPlayer::Play()
         std::int64_t position = 0;
         std::int64_t length = 0;
         if (m_service->status(id, position, length) == MciOk && position == length)
-            m_service->seekToStart(id);
+            static_cast<void>(m_service->seekToStart(id)); // a failed seek shows in the play
     }
-    // The notice may arrive after this player was closed, reopened or destroyed.
+    // The end may be told after this player was closed, reopened or destroyed.
     QPointer<TMediaPlayer> self(this);
-    m_lastResult = m_service->play(id, [self, id] {
+    const std::uint64_t serial = ++m_playSerial;
+    m_lastResult = m_service->play(id, [self, id, serial](MciResult result) {
         if (self && self->m_deviceId == id)
-            self->m_playing = false;
+            self->PlayEnded(serial, result);
     });
     if (m_lastResult == MciOk) {
         m_playing = true;
-        m_playFailing = false;
         return;
     }
     m_playing = false;
+    PlayFailed(m_lastResult);
+}
+
+void TMediaPlayer::PlayEnded(std::uint64_t serial, MciResult result)
+{
+    // The end of a play can be told after the next play has started; it then leaves the state
+    // to that one, but a failure is still a failure.
+    if (serial == m_playSerial) {
+        m_playing = false;
+        m_lastResult = result;
+    }
+    if (result == MciOk)
+        m_playFailing = false;
+    else
+        PlayFailed(result);
+}
+
+void TMediaPlayer::PlayFailed(MciResult result)
+{
     if (m_playFailing)
         return;
     m_playFailing = true;
     if (OnPlayError)
-        OnPlayError(m_service->errorText(m_lastResult));
+        OnPlayError(m_service->errorText(result));
 }

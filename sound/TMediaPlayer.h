@@ -18,23 +18,30 @@ public:
 
     QString FileName;
     bool AutoRewind = true;
-    // Called when a play is refused after one that was not (once per run of failures), with the
-    // service's text; the program shows it in the error box without ending the handler.
+    // Called when a play fails after one that did not (once per run of failures), with the
+    // service's text, as soon as the failure is known: at the call, or later from the event
+    // loop. The program shows it in the error box without ending the handler.
     std::function<void(const QString&)> OnPlayError;
 
     void Open();  // closes first; raises EMCIDeviceError with the service's text
-    void Play();  // raises EMCIDeviceError "No MCI device open" when closed
+    void Play();  // returns at once; raises EMCIDeviceError "No MCI device open" when closed
     void Close(); // a refused close is not reported; the player then still counts as open
 
     bool IsOpen() const { return m_deviceId != 0; }
     MciDeviceId DeviceID() const { return m_deviceId; }
-    std::uint32_t Error() const { return m_lastResult; }
+    // The result of the last command; for a play, updated again when the play has ended.
+    MciResult Error() const { return m_lastResult; }
+    // From a play's start, reaching the server included, to its end.
     bool Playing() const { return m_playing; }
 
 private:
+    void PlayEnded(std::uint64_t serial, MciResult result);
+    void PlayFailed(MciResult result);
+
     IMultimediaService* m_service;
     MciDeviceId m_deviceId = 0;
-    std::uint32_t m_lastResult = 0;
+    MciResult m_lastResult = MciOk;
     bool m_playing = false;
     bool m_playFailing = false;
+    std::uint64_t m_playSerial = 0;
 };

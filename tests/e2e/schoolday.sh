@@ -20,9 +20,11 @@ BELLS=(28800 28815 28830)                # 08:00:00, 08:00:15, 08:00:30
 cd "$E2E_TMP"
 sox -n -r "$RATE" -c 1 -b 16 bell.wav synth 0.3 sine 1000 vol 0.5
 
-# The sink's monitor as raw mono samples. The real time of the first sample is the time the
-# first block arrived less the block's length, so every later sample has a real time too; the
-# sink renders up to one block ahead, so a sound may seem to start up to EARLY_SLACK early.
+# The sink's monitor as raw mono samples, and every 50 ms the real time and the size recorded
+# so far. A sample is dated from the blocks that arrived soon after it (the time a block arrived
+# less what it holds after the sample), not by counting samples from the start: a server's
+# sample count may drift from the wall clock (PipeWire's by a few tenths of a percent). The sink
+# renders up to one block ahead, so a sound may seem to start up to EARLY_SLACK early.
 mkfifo rec.fifo
 parec -d bell.monitor --latency-msec=10 --raw --format=s16le --rate=$RATE --channels=1 \
     >rec.fifo 2>rec.log &
@@ -34,9 +36,16 @@ REC_PID=$!
     cat
 } <rec.fifo >rec.raw &
 READER_PID=$!
+while :; do
+    size=$(stat -c %s rec.raw 2>/dev/null) && echo "$EPOCHREALTIME $size"
+    sleep 0.05
+done >rec.times &
+POLL_PID=$!
 stop_recording() {
+    [ -n "$POLL_PID" ] && kill "$POLL_PID" 2>/dev/null && { wait "$POLL_PID" 2>/dev/null || true; }
     [ -n "$REC_PID" ] && kill "$REC_PID" 2>/dev/null
     [ -n "$READER_PID" ] && wait "$READER_PID" 2>/dev/null
+    POLL_PID=""
     REC_PID=""
     READER_PID=""
 }
@@ -162,16 +171,28 @@ sounds=$(od -An -v -t d2 -w2 rec.raw | awk -v gap=$((RATE / 20)) '
 read -r t_first first_len <rec.first
 report=$(awk -v tf="$t_first" -v fl="$first_len" -v rate=$RATE -v o="$OFFSET" -v d="$today" \
     -v started="$started" -v tol="$BELL_TOLERANCE" -v early="$EARLY_SLACK" \
-    -v bells="${BELLS[*]}" -v sounds="$sounds" '
+    -v bells="${BELLS[*]}" -v sounds="$sounds" -v times="$(cat rec.times)" '
+    # Real time of sample i: the earliest estimate from the sizes seen within half a second
+    # after it arrived (each is late by the time between a block arriving and the look).
+    function real_time(i,   k, e, best, found) {
+        for (k = 1; k <= nt; ++k)
+            if (size[k] / 2 > i && size[k] / 2 - i <= rate / 2) {
+                e = at_time[k] - (size[k] / 2 - i) / rate
+                if (!found || e < best) best = e
+                found = 1
+            }
+        return found ? best : tf - (fl / 2 - i) / rate
+    }
     BEGIN {
-        t0 = tf - fl / 2 / rate          # real time of sample 0
+        nt = split(times, line, "\n")
+        for (k = 1; k <= nt; ++k) { split(line[k], f, " "); at_time[k] = f[1]; size[k] = f[2] }
         nb = split(bells, bell, " ")
         ns = split(sounds, s, "\n")
         ok = 1; previews = 0
         for (k = 1; k <= ns; ++k) {
             if (s[k] == "") continue
             split(s[k], se, " ")
-            at = t0 + se[1] / rate + o - d  # fake second of the day of the onset
+            at = real_time(se[1]) + o - d  # fake second of the day of the onset
             len = (se[2] - se[1]) / rate
             if (at < started) { ++previews; printf "preview at %.3f, %.3f s long\n", at, len; continue }
             matched = 0

@@ -12,9 +12,9 @@
 class FakeMultimediaService : public IMultimediaService
 {
 public:
-    std::uint32_t openResult = MciOk;
-    std::uint32_t playResult = MciOk;
-    std::uint32_t closeResult = MciOk;
+    MciResult openResult = MciOk;
+    MciResult playResult = MciOk; // returned by play() itself
+    MciResult closeResult = MciOk;
     std::int64_t length = 1000;
     std::int64_t position = 0;
     bool sounding = false;
@@ -22,7 +22,7 @@ public:
     QStringList calls;
     std::set<MciDeviceId> openDevices;
 
-    std::uint32_t open(const QString& path, MciDeviceId& id) override
+    MciResult open(const QString& path, MciDeviceId& id) override
     {
         calls << QStringLiteral("open ") + path;
         if (openResult != MciOk)
@@ -33,20 +33,20 @@ public:
         sounding = false;
         return MciOk;
     }
-    std::uint32_t status(MciDeviceId, std::int64_t& pos, std::int64_t& len) override
+    MciResult status(MciDeviceId, std::int64_t& pos, std::int64_t& len) override
     {
         calls << QStringLiteral("status");
         pos = position;
         len = length;
         return MciOk;
     }
-    std::uint32_t seekToStart(MciDeviceId) override
+    MciResult seekToStart(MciDeviceId) override
     {
         calls << QStringLiteral("seek");
         position = 0;
         return MciOk;
     }
-    std::uint32_t play(MciDeviceId, std::function<void()> onComplete) override
+    MciResult play(MciDeviceId, MciPlayEnd onEnd) override
     {
         calls << QStringLiteral("play");
         if (playResult != MciOk)
@@ -54,35 +54,37 @@ public:
         if (!sounding)
             ++playsStarted;
         sounding = true;
-        m_onComplete = std::move(onComplete);
+        m_onEnd = std::move(onEnd);
         return MciOk;
     }
-    std::uint32_t close(MciDeviceId id) override
+    MciResult close(MciDeviceId id) override
     {
         calls << QStringLiteral("close %1").arg(id);
         if (closeResult != MciOk)
             return closeResult;
         openDevices.erase(id);
         sounding = false;
-        m_onComplete = nullptr;
+        m_onEnd = nullptr;
         return MciOk;
     }
-    QString errorText(std::uint32_t code) const override
+    QString errorText(MciResult code) const override
     {
         return QStringLiteral("fake text %1").arg(code);
     }
 
-    // The sound reaches its end and the completion notice is delivered.
-    void finish()
+    // The play ends, as the service tells it later from the event loop: MciOk when the sound
+    // reached its end, else the failure found after play() had returned.
+    void finish(MciResult result = MciOk)
     {
         sounding = false;
-        position = length;
-        if (auto done = std::move(m_onComplete))
-            done();
-        m_onComplete = nullptr;
+        if (result == MciOk)
+            position = length;
+        if (auto done = std::move(m_onEnd))
+            done(result);
+        m_onEnd = nullptr;
     }
 
 private:
     MciDeviceId m_nextId = 1;
-    std::function<void()> m_onComplete;
+    MciPlayEnd m_onEnd;
 };

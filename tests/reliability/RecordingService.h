@@ -15,11 +15,11 @@ public:
     std::function<QString()> clockText;
     QStringList playedAt;
 
-    std::uint32_t play(MciDeviceId id, std::function<void()> onComplete) override
+    MciResult play(MciDeviceId id, MciPlayEnd onEnd) override
     {
         if (sounding)
             finish();
         playedAt << (clockText ? clockText() : QString());
-        return FakeMultimediaService::play(id, std::move(onComplete));
+        return FakeMultimediaService::play(id, std::move(onEnd));
     }
 };

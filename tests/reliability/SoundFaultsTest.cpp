@@ -1,5 +1,5 @@
-// The sound server lost between bells and the chosen WAV file changed on disk, through the
-// real windows and the real sound service on a private server.
+// The sound server lost or hung between bells and the chosen WAV file changed on disk, through
+// the real windows and the real sound service on a private server.
 #include "PrivateSoundServer.h"
 #include "ProgramFixture.h"
 #include "WaveFixtures.h"
@@ -13,9 +13,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace wavefixtures;
@@ -23,6 +25,8 @@ using namespace wavefixtures;
 namespace {
 
 constexpr double ToneSeconds = 0.6;
+// The most a bell's tick may hold the window thread, the play of the bell included.
+constexpr qint64 HeldMs = 100;
 
 bool WriteRing(const QString& path, double seconds = ToneSeconds)
 {
@@ -65,6 +69,12 @@ protected:
         return ms;
     }
 
+    // Waits until the bell just rung has ended; false when it did not within ms.
+    bool Ended(int ms = 6000)
+    {
+        return processUntil([] { return !Form2->MediaPlayer1->Playing(); }, ms);
+    }
+
     // How long the sound of the bell just rung went on, in seconds (-1: it did not end).
     double SoundSeconds()
     {
@@ -84,38 +94,121 @@ protected:
 
 TEST_F(SoundFaultsTest, ServerKilledBetweenBellsIsReportedOnceAndTheBellsComeBack)
 {
-    EXPECT_LT(Bell(8, 0, 0), 2000);
+    EXPECT_LT(Bell(8, 0, 0), HeldMs);
     EXPECT_EQ(Form2->MediaPlayer1->Error(), MciOk);
     EXPECT_GT(SoundSeconds(), ToneSeconds * 0.8);
+    EXPECT_EQ(Form2->MediaPlayer1->Error(), MciOk);
 
     server.Kill();
-    EXPECT_LT(Bell(8, 45, 0), 2500); // nothing hangs on the lost server
-    EXPECT_EQ(Form2->MediaPlayer1->Error(), MciNoSoundServer);
+    EXPECT_LT(Bell(8, 45, 0), HeldMs); // nothing waits for the lost server
     EXPECT_EQ(Form2->Label2->Caption(), QStringLiteral("Morvando")); // the status still changes
-    EXPECT_LT(Bell(8, 50, 0), 2500);
+    ASSERT_TRUE(Ended(2500));
+    EXPECT_EQ(Form2->MediaPlayer1->Error(), MciNoSoundServer);
+    EXPECT_LT(Bell(8, 50, 0), HeldMs);
     EXPECT_EQ(Form2->Label2->Caption(), QStringLiteral("Dars"));
+    ASSERT_TRUE(Ended(2500));
+    QCoreApplication::processEvents();
     const QStringList once = {TApplication::BoxText(service->errorText(MciNoSoundServer))};
     EXPECT_EQ(program->errors, once);
 
     ASSERT_TRUE(server.Start());
-    EXPECT_LT(Bell(9, 35, 0), 2000);
-    EXPECT_EQ(Form2->MediaPlayer1->Error(), MciOk);
+    EXPECT_LT(Bell(9, 35, 0), HeldMs);
     EXPECT_GT(SoundSeconds(), ToneSeconds * 0.8);
+    EXPECT_EQ(Form2->MediaPlayer1->Error(), MciOk);
     EXPECT_EQ(program->errors, once);
 
     // A new run of failures is reported again.
     server.Kill();
     Bell(9, 40, 0);
+    ASSERT_TRUE(Ended(2500));
+    QCoreApplication::processEvents();
     EXPECT_EQ(program->errors.size(), 2);
+}
+
+// The window thread's time spent waiting for a processor so far, in ms, as the kernel counts
+// it; 0 where it is not counted.
+double WaitedForACpuMs()
+{
+    QFile stats(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!stats.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = stats.readAll().split(' ');
+    return fields.size() >= 2 ? fields[1].toDouble() / 1e6 : 0;
+}
+
+// Notes the longest gap between the ticks of a 10 ms timer on the window thread, less the time
+// the thread was ready to run but waiting for a processor (the other programs' share of a busy
+// machine): how long anything held the thread.
+class StallProbe
+{
+public:
+    StallProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
+            const double waited = WaitedForACpuMs();
+            const double gap = double(m_since.nsecsElapsed()) / 1e6;
+            m_since.restart();
+            m_longestGap = std::max(m_longestGap, gap);
+            m_longestHeld = std::max(m_longestHeld, gap - (waited - m_waited));
+            m_waited = waited;
+        });
+        m_waited = WaitedForACpuMs();
+        m_since.start();
+        m_timer.start();
+    }
+    double longestHeldMs() const { return m_longestHeld; }
+    double longestGapMs() const { return m_longestGap; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    double m_waited = 0;
+    double m_longestGap = 0;
+    double m_longestHeld = 0;
+};
+
+// The server stopped (SIGSTOP): its socket still accepts, it never answers. The windows go on
+// while a bell comes due and while the service gives the server up; the failure is reported
+// once; once the server runs again the next bell is heard.
+TEST_F(SoundFaultsTest, AHungServerNeverStallsTheWindowsAndTheNextBellAfterItIsHeard)
+{
+    EXPECT_LT(Bell(8, 0, 0), HeldMs);
+    EXPECT_GT(SoundSeconds(), ToneSeconds * 0.8);
+
+    server.Pause();
+    {
+        StallProbe probe;
+        processUntil([] { return false; }, 100);
+        program->Second(8, 44, 59);
+        QTimer::singleShot(20, [this] { program->Second(8, 45, 0); });
+        // Past the bell, the service giving the server up, and the error box's notice.
+        processUntil([this] { return !program->errors.isEmpty(); }, 5000);
+        processUntil([] { return false; }, 200);
+        EXPECT_LE(probe.longestHeldMs(), 20.0) << "longest gap " << probe.longestGapMs() << " ms";
+    }
+    EXPECT_EQ(Form2->Label2->Caption(), QStringLiteral("Morvando"));
+    EXPECT_FALSE(Form2->MediaPlayer1->Playing());
+    EXPECT_EQ(Form2->MediaPlayer1->Error(), MciNoSoundServer);
+    const QStringList once = {TApplication::BoxText(service->errorText(MciNoSoundServer))};
+    EXPECT_EQ(program->errors, once);
+
+    server.Resume();
+    processUntil([] { return false; }, 200);
+    EXPECT_LT(Bell(8, 50, 0), HeldMs);
+    EXPECT_GT(SoundSeconds(), ToneSeconds * 0.8);
+    EXPECT_EQ(Form2->MediaPlayer1->Error(), MciOk);
+    EXPECT_EQ(program->errors, once);
 }
 
 struct FileFault
 {
     const char* name;
     std::function<bool(const QString& path)> apply;
-    double minSeconds; // the next bell sounds at least this long
+    double minSeconds; // how long the next bell sounds
     double maxSeconds;
-    bool reportsDamaged = false; // nothing left to play: the box says the file is damaged
+    MciResult ends = MciOk; // MciNotWave: nothing left to play, the box says the file is damaged
 };
 
 void PrintTo(const FileFault& c, std::ostream* os)
@@ -142,8 +235,9 @@ const FileFault FileFaults[] = {
     {"RewrittenInPlace", [](const QString& p) { return WriteRing(p, 0.3); }, 0.2, 3.0},
     {"TruncatedToHalf", [](const QString& p) { return Truncate(p, 44 + 44100 * 2 * 3 / 10); }, 0.2,
      3.0},
-    {"TruncatedToTheHeader", [](const QString& p) { return Truncate(p, 44); }, -1.0, 3.0, true},
-    {"Emptied", [](const QString& p) { return Truncate(p, 0); }, -1.0, 3.0, true},
+    {"TruncatedToTheHeader", [](const QString& p) { return Truncate(p, 44); }, 0.0, 0.1,
+     MciNotWave},
+    {"Emptied", [](const QString& p) { return Truncate(p, 0); }, 0.0, 0.1, MciNotWave},
 };
 
 class FileFaultTest : public SoundFaultsTest, public ::testing::WithParamInterface<FileFault>
@@ -153,30 +247,32 @@ class FileFaultTest : public SoundFaultsTest, public ::testing::WithParamInterfa
 TEST_P(FileFaultTest, TheNextBellPlaysWhatIsThereAndTheProgramGoesOn)
 {
     const FileFault& c = GetParam();
-    EXPECT_LT(Bell(8, 0, 0), 2000);
+    EXPECT_LT(Bell(8, 0, 0), HeldMs);
     EXPECT_GT(SoundSeconds(), ToneSeconds * 0.8);
 
     ASSERT_TRUE(c.apply(ring));
-    EXPECT_LT(Bell(8, 45, 0), 2000);
-    const double heard = SoundSeconds();
-    EXPECT_GE(heard, c.minSeconds);
-    EXPECT_LE(heard, c.maxSeconds); // -1 when it never ended
-    // Either it played or the box says why, once; the program goes on to the next bell.
-    EXPECT_TRUE(Form2->MediaPlayer1->Error() == MciOk || !program->errors.isEmpty());
-    EXPECT_LT(Bell(8, 50, 0), 2000);
-    EXPECT_EQ(Form2->Label2->Caption(), QStringLiteral("Dars"));
-    if (c.reportsDamaged) {
-        ASSERT_EQ(program->errors.size(), 1);
-        EXPECT_EQ(program->errors.front(), TApplication::BoxText(service->errorText(MciNotWave)));
-        program->errors.clear();
-    } else {
-        EXPECT_GE(SoundSeconds(), 0.0);
+    const QStringList reported =
+        c.ends == MciOk ? QStringList()
+                        : QStringList({TApplication::BoxText(service->errorText(c.ends))});
+    // Twice: the second bell finds the file as the first one left it. A damaged file is
+    // reported once.
+    for (const int minute : {45, 50}) {
+        EXPECT_LT(Bell(8, minute, 0), HeldMs);
+        const double heard = SoundSeconds();
+        EXPECT_GE(heard, c.minSeconds) << "8:" << minute;
+        EXPECT_LE(heard, c.maxSeconds) << "8:" << minute; // -1 when it never ended
+        EXPECT_EQ(Form2->MediaPlayer1->Error(), c.ends) << "8:" << minute;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(program->errors, reported) << "8:" << minute;
     }
+    EXPECT_EQ(Form2->Label2->Caption(), QStringLiteral("Dars"));
+    program->errors.clear();
 
     // The file is put back in place: the next bell sounds in full again.
     ASSERT_TRUE(WriteRing(ring));
-    EXPECT_LT(Bell(9, 35, 0), 2000);
+    EXPECT_LT(Bell(9, 35, 0), HeldMs);
     EXPECT_GT(SoundSeconds(), ToneSeconds * 0.8);
+    EXPECT_EQ(Form2->MediaPlayer1->Error(), MciOk);
 
     // Choosing the file again opens what is there now.
     program->ChooseSound(ring);
@@ -195,7 +291,7 @@ TEST_F(SoundFaultsTest, ADeletedFileChosenAgainIsReportedClearly)
     Dispatch([] { Form4->FileListBox1DblClick(Form4->FileListBox1); });
     ASSERT_EQ(program->errors.size(), 1);
     EXPECT_EQ(program->errors.front(), TApplication::BoxText(service->errorText(MciFileNotFound)));
-    EXPECT_LT(Bell(8, 0, 0), 2000); // no sound is open: reported, not hung
+    EXPECT_LT(Bell(8, 0, 0), HeldMs); // no sound is open: reported, not hung
     EXPECT_EQ(program->errors.size(), 2);
 }
 

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 using namespace wavefixtures;
 
@@ -175,12 +176,13 @@ TEST_P(WavePlaybackTest, TheWholeToneIsHeardAtItsLoudness)
     const QString recordingPath = dir.filePath(QStringLiteral("heard.wav"));
     ASSERT_TRUE(startRecorder(recorder, recordingPath));
 
-    bool completed = false;
+    std::optional<MciResult> ended;
     QElapsedTimer clock;
     clock.start();
-    ASSERT_EQ(service.play(id, [&completed] { completed = true; }), MciOk);
-    EXPECT_LT(clock.elapsed(), 500);
-    EXPECT_TRUE(processUntil([&completed] { return completed; }, int(c.seconds * 1000) + 3000));
+    ASSERT_EQ(service.play(id, [&ended](MciResult result) { ended = result; }), MciOk);
+    EXPECT_LT(clock.elapsed(), 50);
+    EXPECT_TRUE(processUntil([&ended] { return ended.has_value(); }, int(c.seconds * 1000) + 3000));
+    EXPECT_EQ(ended, MciOk);
     // The notice waits for the last sample, not for the last write to the server.
     EXPECT_GE(clock.elapsed(), int(c.seconds * 1000) - 10);
     std::int64_t position = -1;
@@ -205,7 +207,7 @@ TEST_P(WavePlaybackTest, TheWholeToneIsHeardAtItsLoudness)
 INSTANTIATE_TEST_SUITE_P(Encodings, WavePlaybackTest, ::testing::ValuesIn(Tones),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(WaveServerTest, PlayWithoutAServerFailsQuickly)
+TEST(WaveServerTest, PlayWithoutAServerReturnsAtOnceAndEndsWithNoSoundServer)
 {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
@@ -217,15 +219,22 @@ TEST(WaveServerTest, PlayWithoutAServerFailsQuickly)
     MciDeviceId id = 0;
     ASSERT_EQ(service.open(path, id), MciOk); // opening does not need the server
     for (int attempt = 0; attempt < 2; ++attempt) {
+        std::optional<MciResult> ended;
         QElapsedTimer clock;
         clock.start();
-        EXPECT_EQ(service.play(id, [] {}), MciNoSoundServer);
-        EXPECT_LT(clock.elapsed(), 2000);
+        EXPECT_EQ(service.play(id, [&ended](MciResult result) { ended = result; }), MciOk);
+        EXPECT_LT(clock.elapsed(), 50);
+        EXPECT_TRUE(processUntil([&ended] { return ended.has_value(); }, 1000));
+        EXPECT_EQ(ended, MciNoSoundServer);
+        std::int64_t position = -1;
+        std::int64_t length = -1;
+        EXPECT_EQ(service.status(id, position, length), MciOk);
+        EXPECT_EQ(position, 0); // nothing was heard: the next play starts at the beginning
     }
     EXPECT_EQ(service.close(id), MciOk);
 }
 
-// A private server of the test's own, so that it can be killed and started again.
+// A private server of the test's own, so that it can be killed, stopped and started again.
 class ServerLossTest : public ::testing::Test
 {
 protected:
@@ -234,69 +243,172 @@ protected:
         if (!PrivateSoundServer::Available())
             GTEST_SKIP() << "pulseaudio is not installed";
         ASSERT_TRUE(temp.isValid());
+        path = temp.filePath(QStringLiteral("ring.wav"));
+        ASSERT_TRUE(writeTone(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, {0.5}, 1.0));
+        ASSERT_TRUE(server.Start());
+        service = std::make_unique<PulseWaveService>(server.Address());
+        player = std::make_unique<TMediaPlayer>(nullptr, service.get());
+        player->OnPlayError = [this](const QString& text) { reported << text; };
+        player->FileName = path;
+        player->Open();
+    }
+    void TearDown() override
+    {
+        player.reset();
+        service.reset();
+    }
+
+    // Plays and returns how long the call held the caller, in ms.
+    qint64 Play()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        player->Play();
+        return clock.elapsed();
+    }
+    bool WaitForTheEnd(int ms)
+    {
+        return processUntil([this] { return !player->Playing(); }, ms);
+    }
+    std::int64_t Position()
+    {
+        std::int64_t position = 0;
+        std::int64_t length = 0;
+        EXPECT_EQ(service->status(player->DeviceID(), position, length), MciOk);
+        return position;
     }
 
     QTemporaryDir temp;
+    QString path;
     PrivateSoundServer server;
+    std::unique_ptr<PulseWaveService> service;
+    std::unique_ptr<TMediaPlayer> player;
+    QStringList reported;
 };
 
 TEST_F(ServerLossTest, ABellAfterTheServerCameBackSounds)
 {
-    const QString path = temp.filePath(QStringLiteral("ring.wav"));
-    ASSERT_TRUE(writeTone(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, {0.5}, 1.0));
-    ASSERT_TRUE(server.Start());
-
-    PulseWaveService service(server.Address());
-    QStringList reported;
-    TMediaPlayer player(nullptr, &service);
-    player.OnPlayError = [&reported](const QString& text) { reported << text; };
-    player.FileName = path;
-    player.Open();
-    player.Play();
-    ASSERT_EQ(player.Error(), MciOk);
+    Play();
+    ASSERT_EQ(player->Error(), MciOk);
     processUntil([] { return false; }, 300);
-    ASSERT_TRUE(player.Playing());
+    ASSERT_TRUE(player->Playing());
 
-    // The server dies in the middle of the sound: the play ends, nothing hangs.
+    // The server dies in the middle of the sound: the play ends, cut off, and says so.
     server.Kill();
-    EXPECT_TRUE(processUntil([&player] { return !player.Playing(); }, 2000));
-    QElapsedTimer clock;
-    clock.start();
-    player.Play();
-    player.Play();
-    EXPECT_LT(clock.elapsed(), 2000);
-    EXPECT_EQ(player.Error(), MciNoSoundServer);
-    EXPECT_EQ(reported, QStringList({service.errorText(MciNoSoundServer)}));
+    EXPECT_TRUE(WaitForTheEnd(2000));
+    EXPECT_EQ(player->Error(), MciPlaybackFailed);
+    // The bells while it is away fail at once, without a second report.
+    EXPECT_LT(Play(), 50);
+    EXPECT_TRUE(WaitForTheEnd(1000));
+    EXPECT_EQ(player->Error(), MciNoSoundServer);
+    EXPECT_LT(Play(), 50);
+    EXPECT_TRUE(WaitForTheEnd(1000));
+    EXPECT_EQ(reported, QStringList({service->errorText(MciPlaybackFailed)}));
 
     // Back again: the next bell sounds in full.
     ASSERT_TRUE(server.Start());
-    clock.restart();
-    player.Play();
-    EXPECT_EQ(player.Error(), MciOk);
-    EXPECT_TRUE(player.Playing());
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_LT(Play(), 50);
+    EXPECT_EQ(player->Error(), MciOk);
+    EXPECT_TRUE(player->Playing());
     processUntil([] { return false; }, 300);
+    const std::int64_t halfWay = Position();
+    EXPECT_GT(halfWay, 0);
+    Play(); // still sounding: plays on
+    EXPECT_GE(Position(), halfWay);
+    EXPECT_TRUE(WaitForTheEnd(4000));
+    EXPECT_EQ(player->Error(), MciOk);
+    EXPECT_GT(clock.elapsed(), 950); // the whole second, not what was left when the server died
     std::int64_t position = 0;
     std::int64_t length = 0;
-    service.status(player.DeviceID(), position, length);
-    const std::int64_t halfWay = position;
-    EXPECT_GT(halfWay, 0);
-    player.Play(); // still sounding: plays on
-    service.status(player.DeviceID(), position, length);
-    EXPECT_GE(position, halfWay);
-    EXPECT_TRUE(processUntil([&player] { return !player.Playing(); }, 4000));
-    EXPECT_GT(clock.elapsed(), 950); // the whole second, not what was left when the server died
-    service.status(player.DeviceID(), position, length);
+    EXPECT_EQ(service->status(player->DeviceID(), position, length), MciOk);
     EXPECT_EQ(position, 44100);
     EXPECT_EQ(length, 44100);
 
     // Closing while it sounds stops it at once.
-    player.Play();
+    Play();
     processUntil([] { return false; }, 200);
     clock.restart();
-    player.Close();
+    player->Close();
     EXPECT_LT(clock.elapsed(), 100);
-    EXPECT_FALSE(player.IsOpen());
+    EXPECT_FALSE(player->IsOpen());
     processUntil([] { return false; }, 200);
+    EXPECT_EQ(reported.size(), 1);
 }
+
+struct HangCase
+{
+    const char* name;
+    bool whileSounding; // stopped in the middle of the sound, else before the bell
+    MciResult ends;
+};
+
+void PrintTo(const HangCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HungServerTest : public ServerLossTest, public ::testing::WithParamInterface<HangCase>
+{
+};
+
+// A stopped server keeps its connections open and never answers: nothing waits for it, the
+// play is given up within the service's bounds and reported once, and once the server runs
+// again the next bell sounds in full.
+TEST_P(HungServerTest, NothingWaitsAndTheNextBellAfterItSounds)
+{
+    const HangCase& c = GetParam();
+    if (c.whileSounding) {
+        Play();
+        processUntil([] { return false; }, 300);
+        ASSERT_TRUE(player->Playing());
+        server.Pause();
+        EXPECT_LT(Play(), 50); // still sounding as far as anyone knows
+    } else {
+        // A first bell, so that the connection is there when the server stops.
+        Play();
+        ASSERT_TRUE(WaitForTheEnd(3000));
+        server.Pause();
+        EXPECT_LT(Play(), 50);
+        EXPECT_TRUE(player->Playing()); // reaching the server counts as sounding
+    }
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(WaitForTheEnd(5000));
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_EQ(player->Error(), c.ends);
+    EXPECT_EQ(reported, QStringList({service->errorText(c.ends)}));
+
+    // Still stopped: a bell is given up again, unreported, and closing does not wait for it.
+    EXPECT_LT(Play(), 50);
+    EXPECT_TRUE(WaitForTheEnd(5000));
+    EXPECT_EQ(player->Error(), MciNoSoundServer);
+    EXPECT_EQ(reported.size(), 1);
+
+    server.Resume();
+    processUntil([] { return false; }, 200);
+    clock.restart();
+    EXPECT_LT(Play(), 50);
+    EXPECT_TRUE(WaitForTheEnd(5000));
+    EXPECT_EQ(player->Error(), MciOk);
+    EXPECT_GT(clock.elapsed(), 950);
+    EXPECT_EQ(reported.size(), 1);
+
+    server.Pause();
+    Play();
+    clock.restart();
+    player->Close();
+    EXPECT_LT(clock.elapsed(), 100);
+    server.Resume();
+}
+
+const HangCase Hangs[] = {
+    {"BeforeTheBell", false, MciNoSoundServer},
+    {"WhileItSounds", true, MciPlaybackFailed},
+};
+
+INSTANTIATE_TEST_SUITE_P(Stopped, HungServerTest, ::testing::ValuesIn(Hangs),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -6,28 +6,46 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <csignal>
+
 PrivateSoundServer::PrivateSoundServer() : m_dir(m_temp.path())
 {
     m_dir.mkpath(QStringLiteral("home"));
     m_dir.mkpath(QStringLiteral("runtime/pulse"));
     QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    m_address = QStringLiteral("unix:") + m_dir.filePath(QStringLiteral("native"));
+    m_address = Control().isEmpty()
+                    ? QStringLiteral("unix:") + m_dir.filePath(QStringLiteral("native"))
+                    : qEnvironmentVariable("PULSE_SERVER");
 }
 
 PrivateSoundServer::~PrivateSoundServer()
 {
+    if (!Control().isEmpty()) {
+        // The session is shared with the rest of the test program: leave it running.
+        QProcess::execute(Control(), {QStringLiteral("start")});
+        return;
+    }
     Kill();
+}
+
+QString PrivateSoundServer::Control()
+{
+    return qEnvironmentVariable("MORVANDO_SOUND_SERVER_CONTROL");
 }
 
 bool PrivateSoundServer::Available()
 {
+    if (!Control().isEmpty())
+        return true;
     return !QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty() &&
            !QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty();
 }
 
 bool PrivateSoundServer::Start()
 {
+    if (!Control().isEmpty())
+        return QProcess::execute(Control(), {QStringLiteral("start")}) == 0;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), m_dir.filePath(QStringLiteral("home")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath(QStringLiteral("runtime")));
@@ -72,8 +90,32 @@ bool PrivateSoundServer::Start()
     return false;
 }
 
+void PrivateSoundServer::Pause()
+{
+    if (!Control().isEmpty()) {
+        QProcess::execute(Control(), {QStringLiteral("pause")});
+        return;
+    }
+    if (m_server.state() == QProcess::Running)
+        ::kill(static_cast<pid_t>(m_server.processId()), SIGSTOP);
+}
+
+void PrivateSoundServer::Resume()
+{
+    if (!Control().isEmpty()) {
+        QProcess::execute(Control(), {QStringLiteral("resume")});
+        return;
+    }
+    if (m_server.state() == QProcess::Running)
+        ::kill(static_cast<pid_t>(m_server.processId()), SIGCONT);
+}
+
 void PrivateSoundServer::Kill()
 {
+    if (!Control().isEmpty()) {
+        QProcess::execute(Control(), {QStringLiteral("kill")});
+        return;
+    }
     if (m_recorder.state() != QProcess::NotRunning) {
         m_recorder.kill();
         m_recorder.waitForFinished(3000);

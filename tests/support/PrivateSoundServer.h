@@ -6,7 +6,9 @@
 #include <QTemporaryDir>
 
 // A PulseAudio server of the test's own with a null sink "bell", so that a test can kill it and
-// start it again without disturbing the server the other tests share.
+// start it again without disturbing the server the other tests share. Where the tests run on
+// a PipeWire session of their own instead, MORVANDO_SOUND_SERVER_CONTROL names the script that
+// kills and starts that session's daemons, and the server is the one of PULSE_SERVER.
 class PrivateSoundServer
 {
 public:
@@ -14,12 +16,17 @@ public:
     ~PrivateSoundServer();
     Q_DISABLE_COPY_MOVE(PrivateSoundServer)
 
-    static bool Available(); // pulseaudio and pactl are installed
+    static bool Available(); // pulseaudio and pactl are installed, or a control script is given
     QString Address() const { return m_address; }
     bool Start(); // returns once the server answers
     void Kill();  // SIGKILL, as a crash would end it
+    // SIGSTOP and SIGCONT: a server that hangs, its connections open, and comes back.
+    void Pause();
+    void Resume();
 
 private:
+    static QString Control();
+
     QTemporaryDir m_temp;
     QDir m_dir;
     QString m_address;

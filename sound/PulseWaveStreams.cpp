@@ -1,0 +1,436 @@
+// The sound thread's half of PulseWaveService: the connection to the server, the streams, the
+// reading of the files and the bounds on waiting for the server.
+#include "PulseWaveDevice.h"
+#include "PulseWaveService.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <climits>
+#include <pthread.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Asked for at the start, so that the first sample is heard within milliseconds of the play.
+constexpr pa_usec_t TargetLatency = 10 * PA_USEC_PER_MSEC;
+// Kept buffered once the sound has started, so that a busy machine cannot starve it.
+constexpr pa_usec_t Cushion = 150 * PA_USEC_PER_MSEC;
+constexpr sf_count_t ChunkFrames = 4096;
+
+std::string milliseconds(std::chrono::milliseconds span)
+{
+    return std::to_string(span.count()) + " ms";
+}
+
+} // namespace
+
+void PulseWaveService::run()
+{
+    pthread_setname_np(pthread_self(), "morvando-sound");
+    while (runCommands()) {
+        checkDeadlines();
+        if (pa_mainloop_prepare(m_loop, usecsToNextDeadline()) < 0 ||
+            pa_mainloop_poll(m_loop) < 0 || pa_mainloop_dispatch(m_loop) < 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10)); // keep serving commands
+    }
+    shutdown();
+}
+
+bool PulseWaveService::runCommands()
+{
+    std::deque<Command> commands;
+    {
+        const std::lock_guard lock(m_mutex);
+        commands.swap(m_commands);
+    }
+    for (Command& command : commands) {
+        switch (command.kind) {
+        case Command::Kind::Add:
+            addDevice(command.device);
+            break;
+        case Command::Kind::Play:
+            startPlay(*command.device, command.generation);
+            break;
+        case Command::Kind::Seek:
+            seekDevice(*command.device);
+            break;
+        case Command::Kind::Close:
+            releaseDevice(command.device);
+            break;
+        case Command::Kind::Quit:
+            return false;
+        }
+    }
+    return true;
+}
+
+void PulseWaveService::addDevice(const std::shared_ptr<Device>& device)
+{
+    m_open.push_back(device);
+    // Connected ahead, so that the preview and the first bell need not wait for it; a server
+    // known to be away is left to the retries.
+    if (m_serverState != Server::Down)
+        connectServer();
+}
+
+void PulseWaveService::startPlay(Device& device, std::uint64_t generation)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (device.shared.generation != generation || !device.shared.busy)
+            return; // a seek came after it
+    }
+    stopStream(device);
+    device.generation = generation;
+    device.playStart = device.decoded;
+    device.phase = Device::Phase::Waiting;
+    // A file emptied or cut down to its header since it was chosen has nothing left to play:
+    // say so rather than ring in silence.
+    if (device.decoded == 0 && device.length > 0) {
+        std::vector<float> probe(static_cast<std::size_t>(device.info.channels));
+        const sf_count_t got = sf_readf_float(device.file, probe.data(), 1);
+        if (sf_seek(device.file, 0, SEEK_SET) < 0 || got < 1) {
+            endPlay(device, MciNotWave);
+            return;
+        }
+    }
+    if (device.decoded >= device.length) {
+        endPlay(device, MciOk);
+        return;
+    }
+    if (!m_context)
+        connectServer(); // ends the play at once when the server cannot be reached
+    else if (pa_context_get_state(m_context) == PA_CONTEXT_READY)
+        startStream(device);
+}
+
+void PulseWaveService::seekDevice(Device& device)
+{
+    stopStream(device);
+    device.phase = Device::Phase::Idle;
+    device.generation = 0;
+    // A failed seek shows at the next play, which then finds nothing to read.
+    sf_seek(device.file, 0, SEEK_SET);
+    device.decoded = 0;
+    device.length = std::max<sf_count_t>(device.info.frames, 0);
+}
+
+void PulseWaveService::releaseDevice(const std::shared_ptr<Device>& device)
+{
+    stopStream(*device);
+    device->phase = Device::Phase::Idle;
+    sf_close(device->file);
+    device->file = nullptr;
+    m_open.erase(std::remove(m_open.begin(), m_open.end(), device), m_open.end());
+    {
+        const std::lock_guard lock(m_mutex);
+        device->shared.released = true;
+    }
+    m_released.notify_all();
+}
+
+void PulseWaveService::shutdown()
+{
+    while (!m_open.empty())
+        releaseDevice(m_open.back());
+    dropContext();
+}
+
+bool PulseWaveService::anyDevice() const
+{
+    return !m_open.empty();
+}
+
+void PulseWaveService::connectServer()
+{
+    if (m_context)
+        return;
+    m_retryAt = {};
+    pa_proplist* props = pa_proplist_new();
+    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Morvando");
+    m_context = pa_context_new_with_proplist(pa_mainloop_get_api(m_loop), "Morvando", props);
+    pa_proplist_free(props);
+    if (!m_context) {
+        serverLost("out of memory");
+        return;
+    }
+    pa_context_set_state_callback(m_context, onContextState, this);
+    m_connectDeadline = Clock::now() + ConnectTimeout;
+    const char* server = m_server.isEmpty() ? nullptr : m_server.constData();
+    if (pa_context_connect(m_context, server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        serverLost(pa_strerror(pa_context_errno(m_context)));
+}
+
+void PulseWaveService::contextReady()
+{
+    m_connectDeadline = {};
+    if (m_serverState == Server::Down)
+        postLog(false, "sound server back");
+    m_serverState = Server::Up;
+    for (const auto& device : m_open)
+        if (device->phase == Device::Phase::Waiting)
+            startStream(*device);
+}
+
+void PulseWaveService::serverLost(const std::string& reason)
+{
+    dropContext();
+    if (m_serverState != Server::Down)
+        postLog(true, "sound server lost: " + reason);
+    m_serverState = Server::Down;
+    // Tried again now and then, so that the first bell after it is back need not connect.
+    if (anyDevice())
+        m_retryAt = Clock::now() + RetryInterval;
+}
+
+void PulseWaveService::dropContext()
+{
+    for (const auto& device : m_open) {
+        if (device->phase == Device::Phase::Sounding)
+            endPlay(*device, MciPlaybackFailed);
+        else if (device->phase != Device::Phase::Idle)
+            endPlay(*device, MciNoSoundServer);
+    }
+    m_connectDeadline = {};
+    if (!m_context)
+        return;
+    pa_context_set_state_callback(m_context, nullptr, nullptr);
+    pa_context_disconnect(m_context);
+    pa_context_unref(m_context);
+    m_context = nullptr;
+}
+
+void PulseWaveService::startStream(Device& device)
+{
+    const pa_sample_spec sampleFormat = {PA_SAMPLE_FLOAT32LE,
+                                         static_cast<std::uint32_t>(device.info.samplerate),
+                                         static_cast<std::uint8_t>(device.info.channels)};
+    pa_channel_map map;
+    pa_channel_map_init_extend(&map, sampleFormat.channels, PA_CHANNEL_MAP_WAVEEX);
+    pa_proplist* props = pa_proplist_new();
+    pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "event");
+    pa_proplist_sets(props, PA_PROP_MEDIA_NAME, "Bell");
+    pa_proplist_sets(props, PA_PROP_MEDIA_FILENAME, device.name.constData());
+    device.stream = pa_stream_new_with_proplist(m_context, "Bell", &sampleFormat, &map, props);
+    pa_proplist_free(props);
+    if (!device.stream) {
+        endPlay(device, MciPlaybackFailed);
+        return;
+    }
+    pa_stream_set_state_callback(device.stream, onStreamState, &device);
+    pa_stream_set_write_callback(device.stream, onStreamWrite, &device);
+    pa_stream_set_started_callback(device.stream, onStreamStarted, &device);
+    pa_stream_set_latency_update_callback(device.stream, onStreamTiming, &device);
+
+    // A short target with the server adjusting its own latency to it; the start threshold, the
+    // request size and the rest are left to the server.
+    pa_buffer_attr attr;
+    attr.maxlength = static_cast<std::uint32_t>(-1);
+    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(TargetLatency, &sampleFormat));
+    attr.prebuf = static_cast<std::uint32_t>(-1);
+    attr.minreq = static_cast<std::uint32_t>(-1);
+    attr.fragsize = static_cast<std::uint32_t>(-1);
+    const auto flags = static_cast<pa_stream_flags_t>(
+        PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+    device.phase = Device::Phase::Starting;
+    device.deadline = Clock::now() + StreamTimeout;
+    if (pa_stream_connect_playback(device.stream, nullptr, &attr, flags, nullptr, nullptr) < 0)
+        endPlay(device, MciPlaybackFailed);
+}
+
+void PulseWaveService::streamReady(Device& device)
+{
+    device.phase = Device::Phase::Sounding;
+    device.deadline = Clock::now() + StallTimeout;
+}
+
+void PulseWaveService::endPlay(Device& device, MciResult result)
+{
+    stopStream(device);
+    // Whatever was sent counts as heard: the next play starts afresh.
+    if (device.decoded > device.playStart)
+        device.decoded = device.length;
+    device.phase = Device::Phase::Idle;
+    MciPlayEnd onEnd;
+    {
+        const std::lock_guard lock(m_mutex);
+        Device::Shared& shared = device.shared;
+        if (shared.generation == device.generation && shared.busy) {
+            shared.busy = false;
+            shared.position = device.decoded;
+            shared.length = device.length;
+            onEnd = std::move(shared.onEnd);
+            shared.onEnd = nullptr;
+        }
+    }
+    device.generation = 0;
+    if (onEnd) {
+        std::shared_ptr<Device> owner;
+        for (const auto& open : m_open)
+            if (open.get() == &device)
+                owner = open;
+        if (owner)
+            postEnd(owner, std::move(onEnd), result);
+    }
+}
+
+void PulseWaveService::stopStream(Device& device)
+{
+    if (device.drain) {
+        pa_operation_cancel(device.drain);
+        pa_operation_unref(device.drain);
+        device.drain = nullptr;
+    }
+    if (device.stream) {
+        pa_stream_set_state_callback(device.stream, nullptr, nullptr);
+        pa_stream_set_write_callback(device.stream, nullptr, nullptr);
+        pa_stream_set_started_callback(device.stream, nullptr, nullptr);
+        pa_stream_set_latency_update_callback(device.stream, nullptr, nullptr);
+        if (PA_STREAM_IS_GOOD(pa_stream_get_state(device.stream)))
+            pa_stream_disconnect(device.stream);
+        pa_stream_unref(device.stream);
+        device.stream = nullptr;
+    }
+}
+
+void PulseWaveService::publishPosition(Device& device)
+{
+    // What has been heard, never the end until the last sample has been played.
+    std::int64_t played = device.playStart;
+    pa_usec_t time = 0;
+    if (device.stream && pa_stream_get_time(device.stream, &time) == 0)
+        played += static_cast<std::int64_t>(time * static_cast<pa_usec_t>(device.info.samplerate) /
+                                            PA_USEC_PER_SEC);
+    const std::int64_t position =
+        std::max(device.playStart, std::min({played, device.decoded, device.length - 1}));
+    const std::lock_guard lock(m_mutex);
+    if (device.shared.generation == device.generation && device.shared.busy)
+        device.shared.position = position;
+}
+
+void PulseWaveService::checkDeadlines()
+{
+    const Clock::time_point now = Clock::now();
+    if (m_context && m_connectDeadline != Clock::time_point{} && now >= m_connectDeadline) {
+        serverLost("no answer in " + milliseconds(ConnectTimeout));
+        return;
+    }
+    for (const auto& device : m_open) {
+        if ((device->phase == Device::Phase::Starting ||
+             device->phase == Device::Phase::Sounding) &&
+            now >= device->deadline) {
+            // One stream that gets no answer means a server that gives none: start afresh.
+            serverLost(device->phase == Device::Phase::Starting
+                           ? "no stream in " + milliseconds(StreamTimeout)
+                           : "no answer for " + milliseconds(StallTimeout));
+            return;
+        }
+    }
+    if (!m_context && m_retryAt != Clock::time_point{} && now >= m_retryAt) {
+        m_retryAt = {};
+        if (anyDevice())
+            connectServer();
+    }
+}
+
+int PulseWaveService::usecsToNextDeadline() const
+{
+    Clock::time_point next = Clock::time_point::max();
+    if (m_context && m_connectDeadline != Clock::time_point{})
+        next = std::min(next, m_connectDeadline);
+    for (const auto& device : m_open)
+        if (device->phase == Device::Phase::Starting || device->phase == Device::Phase::Sounding)
+            next = std::min(next, device->deadline);
+    if (!m_context && m_retryAt != Clock::time_point{})
+        next = std::min(next, m_retryAt);
+    if (next == Clock::time_point::max())
+        return -1;
+    const auto usecs =
+        std::chrono::duration_cast<std::chrono::microseconds>(next - Clock::now()).count();
+    return static_cast<int>(std::clamp<std::int64_t>(usecs + 1, 0, INT_MAX));
+}
+
+void PulseWaveService::onContextState(pa_context* context, void* self)
+{
+    auto* service = static_cast<PulseWaveService*>(self);
+    const pa_context_state_t state = pa_context_get_state(context);
+    if (state == PA_CONTEXT_READY)
+        service->contextReady();
+    else if (!PA_CONTEXT_IS_GOOD(state))
+        service->serverLost(pa_strerror(pa_context_errno(context)));
+}
+
+void PulseWaveService::onStreamState(pa_stream* stream, void* userdata)
+{
+    Device& device = *static_cast<Device*>(userdata);
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_READY)
+        device.service->streamReady(device);
+    else if (!PA_STREAM_IS_GOOD(state))
+        device.service->endPlay(device, MciPlaybackFailed);
+}
+
+void PulseWaveService::onStreamStarted(pa_stream* stream, void* userdata)
+{
+    // Heard already: from now on a deeper buffer costs no delay and keeps the sound whole.
+    Device& device = *static_cast<Device*>(userdata);
+    const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream);
+    const auto cushion =
+        static_cast<std::uint32_t>(pa_usec_to_bytes(Cushion, pa_stream_get_sample_spec(stream)));
+    if (!granted || granted->tlength >= cushion)
+        return;
+    pa_buffer_attr attr = *granted;
+    attr.tlength = cushion;
+    attr.maxlength = std::max(granted->maxlength, cushion);
+    if (pa_operation* op = pa_stream_set_buffer_attr(stream, &attr, nullptr, nullptr))
+        pa_operation_unref(op);
+    device.deadline = Clock::now() + StallTimeout;
+}
+
+void PulseWaveService::onStreamTiming(pa_stream*, void* userdata)
+{
+    Device& device = *static_cast<Device*>(userdata);
+    if (device.phase == Device::Phase::Sounding)
+        device.deadline = Clock::now() + StallTimeout;
+    device.service->publishPosition(device);
+}
+
+void PulseWaveService::onStreamWrite(pa_stream* stream, std::size_t bytes, void* userdata)
+{
+    Device& device = *static_cast<Device*>(userdata);
+    device.deadline = Clock::now() + StallTimeout;
+    if (device.drain)
+        return;
+    const std::size_t frameBytes = sizeof(float) * static_cast<std::size_t>(device.info.channels);
+    auto wanted = static_cast<sf_count_t>(bytes / frameBytes);
+    while (wanted > 0) {
+        const sf_count_t chunk = std::min(wanted, ChunkFrames);
+        device.buffer.resize(static_cast<std::size_t>(chunk * device.info.channels));
+        const sf_count_t got = sf_readf_float(device.file, device.buffer.data(), chunk);
+        if (got > 0) {
+            pa_stream_write(stream, device.buffer.data(),
+                            static_cast<std::size_t>(got) * frameBytes, nullptr, 0,
+                            PA_SEEK_RELATIVE);
+            device.decoded += got;
+            wanted -= got;
+        }
+        if (got < chunk || device.decoded >= device.length) {
+            // The data may end before its header says: what is there is the whole sound.
+            device.length = device.decoded;
+            device.drain = pa_stream_drain(stream, onDrained, &device);
+            break;
+        }
+    }
+    device.service->publishPosition(device);
+}
+
+void PulseWaveService::onDrained(pa_stream*, int, void* userdata)
+{
+    Device& device = *static_cast<Device*>(userdata);
+    pa_operation_unref(device.drain);
+    device.drain = nullptr;
+    device.service->endPlay(device, MciOk);
+}
