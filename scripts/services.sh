@@ -12,12 +12,15 @@ services_start() {
     chmod 700 "$XDG_RUNTIME_DIR"
     SERVICE_PIDS=()
 
-    local n=90
-    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$MORVANDO_SCRATCH/xvfb.log" 2>&1 &
+    # Xvfb picks a free display number itself and writes it once it listens, so that two runs
+    # started at the same moment never share a display.
+    local displayfile="$MORVANDO_SCRATCH/display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displayfile" \
+        >"$MORVANDO_SCRATCH/xvfb.log" 2>&1 &
     SERVICE_PIDS+=($!)
-    export DISPLAY=":$n"
-    for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.1; done
+    [ -s "$displayfile" ] || { echo "Xvfb did not start"; return 1; }
+    export DISPLAY=":$(head -n1 "$displayfile")"
     xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start"; return 1; }
     openbox --sm-disable >"$MORVANDO_SCRATCH/openbox.log" 2>&1 &
     SERVICE_PIDS+=($!)
