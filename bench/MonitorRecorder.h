@@ -28,7 +28,7 @@ public:
     void Stop();
 
     // Real times (seconds since the epoch) at which a sound louder than threshold, after at
-    // least 50 ms below it, had reached the recorder (its block could be read).
+    // least 50 ms below it, had reached the recorder.
     std::vector<double> Onsets(int threshold) const;
 
 private:
