@@ -89,7 +89,7 @@ private:
     void shutdown();
     void connectServer();
     void contextReady();
-    void serverLost(const std::string& reason);
+    void serverLost(const std::string& reason, bool hung = false);
     void dropContext();
     void prepare(Device& device);
     void startStream(Device& device);

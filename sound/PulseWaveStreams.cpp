@@ -229,15 +229,18 @@ void PulseWaveService::contextReady()
     }
 }
 
-void PulseWaveService::serverLost(const std::string& reason)
+void PulseWaveService::serverLost(const std::string& reason, bool hung)
 {
     dropContext();
     if (m_serverState != Server::Down)
         postLog(true, "sound server lost: " + reason);
     m_serverState = Server::Down;
-    // Tried again now and then, so that the first bell after it is back need not connect.
+    // Tried again now and then, so that the first bell after it is back need not connect. A
+    // server that accepts but does not answer is asked again at once: a connection waiting on
+    // it is taken up the moment it runs again.
     if (anyDevice())
-        m_retryAt = Clock::now() + RetryInterval;
+        m_retryAt =
+            Clock::now() + (hung ? Clock::duration::zero() : Clock::duration(RetryInterval));
 }
 
 void PulseWaveService::dropContext()
@@ -437,7 +440,7 @@ void PulseWaveService::checkDeadlines()
 {
     const Clock::time_point now = Clock::now();
     if (m_context && m_connectDeadline != Clock::time_point{} && now >= m_connectDeadline) {
-        serverLost("no answer in " + milliseconds(ConnectTimeout));
+        serverLost("no answer in " + milliseconds(ConnectTimeout), true);
         return;
     }
     for (const auto& device : m_open) {
@@ -445,7 +448,8 @@ void PulseWaveService::checkDeadlines()
             // One stream that gets no answer means a server that gives none: start afresh.
             serverLost(device->phase == Phase::Sounding && device->answered
                            ? "no answer for " + milliseconds(StallTimeout)
-                           : "no answer in " + milliseconds(StreamTimeout));
+                           : "no answer in " + milliseconds(StreamTimeout),
+                       true);
             return;
         }
     }
