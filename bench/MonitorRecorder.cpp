@@ -18,7 +18,7 @@ bool MonitorRecorder::Start(std::string& error)
     // Small fragments: each read returns soon after its samples were captured.
     const pa_buffer_attr attr{static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
                               static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
-                              static_cast<std::uint32_t>(BlockFrames * 2)};
+                              static_cast<std::uint32_t>(FragmentFrames * 2)};
     int code = 0;
     m_stream = pa_simple_new(nullptr, "morvando-bench", PA_STREAM_RECORD, m_source.c_str(),
                              "monitor", &spec, nullptr, &attr, &code);
