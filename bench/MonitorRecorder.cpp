@@ -5,7 +5,6 @@
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
-#include <algorithm>
 #include <cstdlib>
 
 MonitorRecorder::~MonitorRecorder()
@@ -19,7 +18,7 @@ bool MonitorRecorder::Start(std::string& error)
     // Small fragments: each read returns soon after its samples were captured.
     const pa_buffer_attr attr{static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
                               static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
-                              static_cast<std::uint32_t>(BlockFrames * 2)};
+                              static_cast<std::uint32_t>(FragmentFrames * 2)};
     int code = 0;
     m_stream = pa_simple_new(nullptr, "morvando-bench", PA_STREAM_RECORD, m_source.c_str(),
                              "monitor", &spec, nullptr, &attr, &code);
@@ -58,18 +57,6 @@ void MonitorRecorder::Run()
 std::vector<double> MonitorRecorder::Onsets(int threshold) const
 {
     const std::lock_guard lock(m_mutex);
-    // A recorder thread kept from running reads the blocks it missed in a burst: a block was
-    // there no later than a block read after it, less the audio between them. Looking a few
-    // blocks ahead only keeps the drift of the sink's clock out of the estimate.
-    constexpr std::size_t Ahead = 20;
-    constexpr double BlockSeconds = double(BlockFrames) / Rate;
-    std::vector<double> available(m_blockRead.size());
-    for (std::size_t b = 0; b < m_blockRead.size(); ++b) {
-        double at = m_blockRead[b];
-        for (std::size_t later = b + 1; later < std::min(m_blockRead.size(), b + Ahead); ++later)
-            at = std::min(at, m_blockRead[later] - double(later - b) * BlockSeconds);
-        available[b] = at;
-    }
     std::vector<double> onsets;
     constexpr std::size_t Gap = Rate / 20;
     bool sounding = false;
@@ -77,7 +64,7 @@ std::vector<double> MonitorRecorder::Onsets(int threshold) const
     for (std::size_t i = 0; i < m_samples.size(); ++i) {
         if (std::abs(static_cast<int>(m_samples[i])) > threshold) {
             if (!sounding)
-                onsets.push_back(available[i / BlockFrames]);
+                onsets.push_back(m_blockRead[i / BlockFrames]);
             sounding = true;
             last = i;
         } else if (sounding && i - last > Gap) {

@@ -10,13 +10,16 @@
 struct pa_simple;
 
 // Records a PulseAudio source (a sink's monitor) as mono 16-bit samples on its own thread, in
-// 5 ms blocks, and dates each sample by the real time its block was read: the moment a listener
+// 1 ms blocks, and dates each sample by the real time its block was read: the moment a listener
 // of the sink has it. (A sink's own sample clock cannot date them: a sink renders ahead.)
 class MonitorRecorder
 {
 public:
     static constexpr int Rate = 44100;
-    static constexpr std::size_t BlockFrames = Rate / 200;
+    // Read a millisecond at a time: a sample is dated by the read that returns it, so a longer
+    // block would make it wait for the samples after it. The server sends 5 ms fragments.
+    static constexpr std::size_t BlockFrames = Rate / 1000;
+    static constexpr std::size_t FragmentFrames = Rate / 200;
 
     explicit MonitorRecorder(std::string source) : m_source(std::move(source)) {}
     ~MonitorRecorder();
@@ -28,7 +31,7 @@ public:
     void Stop();
 
     // Real times (seconds since the epoch) at which a sound louder than threshold, after at
-    // least 50 ms below it, had reached the recorder (its block could be read).
+    // least 50 ms below it, had reached the recorder.
     std::vector<double> Onsets(int threshold) const;
 
 private:

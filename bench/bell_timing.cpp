@@ -347,6 +347,16 @@ HangResult RunHang(int seconds, const int& errors, MonitorRecorder& recorder)
     return result;
 }
 
+void PrintVerbose(const std::vector<double>& onsets, const TimedMultimediaService& timed)
+{
+    if (!qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+        return;
+    for (const double at : onsets)
+        std::printf("onset %.3f\n", at);
+    for (const double at : timed.Plays())
+        std::printf("play %.3f\n", at);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -438,7 +448,9 @@ int main(int argc, char** argv)
         Form2->Timer2->SetEnabled(false);
         RunFor(500);
         recorder.Stop();
-        const Summary s = Summarise(product, recorder.Onsets(3000));
+        const std::vector<double> onsets = recorder.Onsets(3000);
+        PrintVerbose(onsets, timed);
+        const Summary s = Summarise(product, onsets);
         char title[120];
         std::snprintf(title, sizeof title,
                       "Product with %d busy loops at normal priority beside it", busy);
@@ -484,12 +496,7 @@ int main(int argc, char** argv)
     recorder.Stop();
 
     const std::vector<double> onsets = recorder.Onsets(3000);
-    if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) {
-        for (const double at : onsets)
-            std::printf("onset %.3f\n", at);
-        for (const double at : timed.Plays())
-            std::printf("play %.3f\n", at);
-    }
+    PrintVerbose(onsets, timed);
     const Summary s = Summarise(product, onsets);
     const Summary n = Summarise(naive, onsets);
     Print("Product: ticks locked to the turn of the second, every second since the last compared",

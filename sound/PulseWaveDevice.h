@@ -2,11 +2,15 @@
 
 #include "PulseWaveService.h"
 
+#include <QLoggingCategory>
+
 #include <sndfile.h>
 
 #include <vector>
 
 struct pa_operation;
+
+Q_DECLARE_LOGGING_CATEGORY(lcSound)
 
 // One open WAV file. Its window-side state is guarded by the service's mutex; the rest belongs
 // to the sound thread from the moment open hands the device over.
@@ -28,24 +32,32 @@ struct PulseWaveService::Device
         std::int64_t playStart = 0;
     } shared;
 
-    // The sound thread's own.
+    // The sound thread's own. Between plays the device keeps a stream made ready, corked and
+    // filled with the sound's first samples, so that a play only has to uncork it.
     enum class Phase
     {
-        Idle,
-        Waiting,
-        Starting,
-        Sounding
+        Idle,      // no stream
+        Preparing, // a corked stream is being made for the next play
+        Prepared,  // that stream is ready
+        Waiting,   // a play waits for the connection
+        Starting,  // a play waits for its stream
+        Sounding,  // uncorked
     };
     SNDFILE* file = nullptr;
     SF_INFO info{};
     QByteArray name;
     std::int64_t length = 0;    // frames
     std::int64_t decoded = 0;   // frames read from the file so far
-    std::int64_t playStart = 0; // where the current play began
+    std::int64_t playStart = 0; // where the stream's sound begins
+    bool atEnd = false;         // the last play ended: a play without a seek finds nothing to play
+    bool dataEnded = false;     // the file's data ended while the stream was being filled
+    bool answered = false;      // the server has taken up the play since it was uncorked
     std::uint64_t generation = 0;
     Phase phase = Phase::Idle;
     pa_stream* stream = nullptr;
     pa_operation* drain = nullptr;
-    std::chrono::steady_clock::time_point deadline{}; // Starting: ready by; Sounding: heard from by
+    // Preparing and Starting: ready by; Sounding: heard from by.
+    std::chrono::steady_clock::time_point deadline{};
+    std::chrono::steady_clock::time_point timingAsked{};
     std::vector<float> buffer;
 };

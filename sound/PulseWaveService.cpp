@@ -18,7 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-Q_LOGGING_CATEGORY(lcSound, "morvando.sound")
+Q_LOGGING_CATEGORY(lcSound, "morvando.sound", QtInfoMsg)
 
 namespace {
 

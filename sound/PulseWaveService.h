@@ -48,9 +48,10 @@ public:
     static constexpr std::chrono::milliseconds StallTimeout{2000};  // a sounding stream's silence
     static constexpr std::chrono::milliseconds RetryInterval{2000}; // while the server is lost
 
+    struct Device; // one open file; known only to the service's own sources
+
 private:
     using Clock = std::chrono::steady_clock;
-    struct Device;
     enum class Server
     {
         Unknown,
@@ -88,12 +89,17 @@ private:
     void shutdown();
     void connectServer();
     void contextReady();
-    void serverLost(const std::string& reason);
+    void serverLost(const std::string& reason, bool hung = false);
     void dropContext();
+    void prepare(Device& device);
     void startStream(Device& device);
     void streamReady(Device& device);
+    void uncork(Device& device);
     void endPlay(Device& device, MciResult result);
+    void discardStream(Device& device);
     void stopStream(Device& device);
+    bool rewind(Device& device, std::int64_t frame);
+    bool startIsThere(Device& device);
     void publishPosition(Device& device);
     void checkDeadlines();
     int usecsToNextDeadline() const;
@@ -105,6 +111,7 @@ private:
     static void onStreamWrite(pa_stream* stream, std::size_t bytes, void* device);
     static void onStreamTiming(pa_stream* stream, void* device);
     static void onDrained(pa_stream* stream, int success, void* device);
+    static void onTimingInfo(pa_stream* stream, int success, void* device);
 
     // Shared between the threads, under m_mutex.
     mutable std::mutex m_mutex;

@@ -13,16 +13,24 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using Phase = PulseWaveService::Device::Phase;
 
 // Asked for at the start, so that the first sample is heard within milliseconds of the play.
 constexpr pa_usec_t TargetLatency = 10 * PA_USEC_PER_MSEC;
 // Kept buffered once the sound has started, so that a busy machine cannot starve it.
 constexpr pa_usec_t Cushion = 150 * PA_USEC_PER_MSEC;
+// How often a sounding stream asks where the server has got to, for the position.
+constexpr auto TimingInterval = std::chrono::milliseconds(50);
 constexpr sf_count_t ChunkFrames = 4096;
 
 std::string milliseconds(std::chrono::milliseconds span)
 {
     return std::to_string(span.count()) + " ms";
+}
+
+bool waitsForTheServer(Phase phase)
+{
+    return phase == Phase::Preparing || phase == Phase::Starting || phase == Phase::Sounding;
 }
 
 } // namespace
@@ -72,8 +80,10 @@ void PulseWaveService::addDevice(const std::shared_ptr<Device>& device)
     m_open.push_back(device);
     // Connected ahead, so that the preview and the first bell need not wait for it; a server
     // known to be away is left to the retries.
-    if (m_serverState != Server::Down)
+    if (!m_context && m_serverState != Server::Down)
         connectServer();
+    else
+        prepare(*device);
 }
 
 void PulseWaveService::startPlay(Device& device, std::uint64_t generation)
@@ -83,24 +93,42 @@ void PulseWaveService::startPlay(Device& device, std::uint64_t generation)
         if (device.shared.generation != generation || !device.shared.busy)
             return; // a seek came after it
     }
-    stopStream(device);
     device.generation = generation;
-    device.playStart = device.decoded;
-    device.phase = Device::Phase::Waiting;
+    if (device.atEnd) {
+        endPlay(device, MciOk); // played to its end and not rewound: nothing to play
+        return;
+    }
     // A file emptied or cut down to its header since it was chosen has nothing left to play:
     // say so rather than ring in silence.
-    if (device.decoded == 0 && device.length > 0) {
-        std::vector<float> probe(static_cast<std::size_t>(device.info.channels));
-        const sf_count_t got = sf_readf_float(device.file, probe.data(), 1);
-        if (sf_seek(device.file, 0, SEEK_SET) < 0 || got < 1) {
-            endPlay(device, MciNotWave);
-            return;
-        }
+    if (device.playStart == 0 && device.length > 0 && !startIsThere(device)) {
+        endPlay(device, MciNotWave);
+        return;
+    }
+    // A file whose data ended short of its header while its first samples were being sent
+    // ahead may have been written again since: it is read afresh.
+    if (device.dataEnded && device.decoded - device.playStart < device.info.frames &&
+        (device.phase == Phase::Preparing || device.phase == Phase::Prepared))
+        discardStream(device);
+    switch (device.phase) {
+    case Phase::Prepared:
+        uncork(device);
+        return;
+    case Phase::Preparing:
+        device.phase = Phase::Starting; // uncorked as soon as it is ready
+        return;
+    case Phase::Idle:
+        break;
+    case Phase::Waiting:
+    case Phase::Starting:
+    case Phase::Sounding:
+        discardStream(device); // not expected: a play is only sent to a quiet device
+        break;
     }
     if (device.decoded >= device.length) {
         endPlay(device, MciOk);
         return;
     }
+    device.phase = Phase::Waiting;
     if (!m_context)
         connectServer(); // ends the play at once when the server cannot be reached
     else if (pa_context_get_state(m_context) == PA_CONTEXT_READY)
@@ -109,19 +137,24 @@ void PulseWaveService::startPlay(Device& device, std::uint64_t generation)
 
 void PulseWaveService::seekDevice(Device& device)
 {
-    stopStream(device);
-    device.phase = Device::Phase::Idle;
+    const bool readyAtStart =
+        (device.phase == Phase::Prepared || device.phase == Phase::Preparing) &&
+        device.playStart == 0 && !device.dataEnded;
+    device.atEnd = false;
     device.generation = 0;
+    if (readyAtStart && device.length == std::max<sf_count_t>(device.info.frames, 0))
+        return;
+    discardStream(device);
     // A failed seek shows at the next play, which then finds nothing to read.
-    sf_seek(device.file, 0, SEEK_SET);
-    device.decoded = 0;
-    device.length = std::max<sf_count_t>(device.info.frames, 0);
+    rewind(device, 0);
+    device.length = std::max<sf_count_t>(device.info.frames, 0); // the file may have grown back
+    prepare(device);
 }
 
 void PulseWaveService::releaseDevice(const std::shared_ptr<Device>& device)
 {
     stopStream(*device);
-    device->phase = Device::Phase::Idle;
+    device->phase = Phase::Idle;
     sf_close(device->file);
     device->file = nullptr;
     m_open.erase(std::remove(m_open.begin(), m_open.end(), device), m_open.end());
@@ -144,6 +177,24 @@ bool PulseWaveService::anyDevice() const
     return !m_open.empty();
 }
 
+bool PulseWaveService::rewind(Device& device, std::int64_t frame)
+{
+    device.dataEnded = false;
+    if (device.decoded == frame)
+        return true;
+    device.decoded = frame;
+    return sf_seek(device.file, frame, SEEK_SET) >= 0;
+}
+
+bool PulseWaveService::startIsThere(Device& device)
+{
+    std::vector<float> probe(static_cast<std::size_t>(device.info.channels));
+    const bool seeked = sf_seek(device.file, 0, SEEK_SET) >= 0;
+    const bool read = seeked && sf_readf_float(device.file, probe.data(), 1) == 1;
+    const bool back = sf_seek(device.file, device.decoded, SEEK_SET) >= 0;
+    return read && back;
+}
+
 void PulseWaveService::connectServer()
 {
     if (m_context)
@@ -161,7 +212,7 @@ void PulseWaveService::connectServer()
     m_connectDeadline = Clock::now() + ConnectTimeout;
     const char* server = m_server.isEmpty() ? nullptr : m_server.constData();
     if (pa_context_connect(m_context, server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-        serverLost(pa_strerror(pa_context_errno(m_context)));
+        serverLost(m_context ? pa_strerror(pa_context_errno(m_context)) : "refused");
 }
 
 void PulseWaveService::contextReady()
@@ -170,29 +221,46 @@ void PulseWaveService::contextReady()
     if (m_serverState == Server::Down)
         postLog(false, "sound server back");
     m_serverState = Server::Up;
-    for (const auto& device : m_open)
-        if (device->phase == Device::Phase::Waiting)
+    for (const auto& device : m_open) {
+        if (device->phase == Phase::Waiting)
             startStream(*device);
+        else
+            prepare(*device);
+    }
 }
 
-void PulseWaveService::serverLost(const std::string& reason)
+void PulseWaveService::serverLost(const std::string& reason, bool hung)
 {
     dropContext();
     if (m_serverState != Server::Down)
         postLog(true, "sound server lost: " + reason);
     m_serverState = Server::Down;
-    // Tried again now and then, so that the first bell after it is back need not connect.
+    // Tried again now and then, so that the first bell after it is back need not connect. A
+    // server that accepts but does not answer is asked again at once: a connection waiting on
+    // it is taken up the moment it runs again.
     if (anyDevice())
-        m_retryAt = Clock::now() + RetryInterval;
+        m_retryAt =
+            Clock::now() + (hung ? Clock::duration::zero() : Clock::duration(RetryInterval));
 }
 
 void PulseWaveService::dropContext()
 {
     for (const auto& device : m_open) {
-        if (device->phase == Device::Phase::Sounding)
-            endPlay(*device, MciPlaybackFailed);
-        else if (device->phase != Device::Phase::Idle)
+        switch (device->phase) {
+        case Phase::Idle:
+            break;
+        case Phase::Preparing:
+        case Phase::Prepared:
+            discardStream(*device);
+            break;
+        case Phase::Sounding:
+            endPlay(*device, device->answered ? MciPlaybackFailed : MciNoSoundServer);
+            break;
+        case Phase::Waiting:
+        case Phase::Starting:
             endPlay(*device, MciNoSoundServer);
+            break;
+        }
     }
     m_connectDeadline = {};
     if (!m_context)
@@ -201,6 +269,15 @@ void PulseWaveService::dropContext()
     pa_context_disconnect(m_context);
     pa_context_unref(m_context);
     m_context = nullptr;
+}
+
+void PulseWaveService::prepare(Device& device)
+{
+    if (device.phase != Phase::Idle || !device.file || device.decoded != 0 || device.length == 0 ||
+        !m_context || pa_context_get_state(m_context) != PA_CONTEXT_READY)
+        return;
+    device.phase = Phase::Preparing;
+    startStream(device);
 }
 
 void PulseWaveService::startStream(Device& device)
@@ -217,7 +294,10 @@ void PulseWaveService::startStream(Device& device)
     device.stream = pa_stream_new_with_proplist(m_context, "Bell", &sampleFormat, &map, props);
     pa_proplist_free(props);
     if (!device.stream) {
-        endPlay(device, MciPlaybackFailed);
+        if (device.phase == Phase::Preparing)
+            device.phase = Phase::Idle;
+        else
+            endPlay(device, MciPlaybackFailed);
         return;
     }
     pa_stream_set_state_callback(device.stream, onStreamState, &device);
@@ -226,7 +306,8 @@ void PulseWaveService::startStream(Device& device)
     pa_stream_set_latency_update_callback(device.stream, onStreamTiming, &device);
 
     // A short target with the server adjusting its own latency to it; the start threshold, the
-    // request size and the rest are left to the server.
+    // request size and the rest are left to the server. The stream starts corked: it is filled
+    // while it waits for the play.
     pa_buffer_attr attr;
     attr.maxlength = static_cast<std::uint32_t>(-1);
     attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(TargetLatency, &sampleFormat));
@@ -234,47 +315,91 @@ void PulseWaveService::startStream(Device& device)
     attr.minreq = static_cast<std::uint32_t>(-1);
     attr.fragsize = static_cast<std::uint32_t>(-1);
     const auto flags = static_cast<pa_stream_flags_t>(
-        PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
-    device.phase = Device::Phase::Starting;
+        PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_START_CORKED);
+    device.playStart = device.decoded;
+    device.dataEnded = false;
+    if (device.phase != Phase::Preparing)
+        device.phase = Phase::Starting;
     device.deadline = Clock::now() + StreamTimeout;
-    if (pa_stream_connect_playback(device.stream, nullptr, &attr, flags, nullptr, nullptr) < 0)
-        endPlay(device, MciPlaybackFailed);
+    if (pa_stream_connect_playback(device.stream, nullptr, &attr, flags, nullptr, nullptr) < 0) {
+        if (device.phase == Phase::Preparing)
+            discardStream(device);
+        else
+            endPlay(device, MciPlaybackFailed);
+    }
 }
 
 void PulseWaveService::streamReady(Device& device)
 {
-    device.phase = Device::Phase::Sounding;
-    device.deadline = Clock::now() + StallTimeout;
+    if (lcSound().isDebugEnabled()) {
+        const pa_buffer_attr* granted = pa_stream_get_buffer_attr(device.stream);
+        const pa_sample_spec* spec = pa_stream_get_sample_spec(device.stream);
+        if (granted)
+            qCDebug(lcSound, "stream granted: target %llu us, start %llu us, request %llu us",
+                    static_cast<unsigned long long>(pa_bytes_to_usec(granted->tlength, spec)),
+                    static_cast<unsigned long long>(pa_bytes_to_usec(granted->prebuf, spec)),
+                    static_cast<unsigned long long>(pa_bytes_to_usec(granted->minreq, spec)));
+    }
+    if (device.phase == Phase::Preparing)
+        device.phase = Phase::Prepared;
+    else if (device.phase == Phase::Starting)
+        uncork(device);
+}
+
+void PulseWaveService::uncork(Device& device)
+{
+    device.phase = Phase::Sounding;
+    device.answered = false;
+    device.deadline = Clock::now() + StreamTimeout; // for the server's first answer
+    if (pa_operation* op = pa_stream_cork(device.stream, 0, nullptr, nullptr))
+        pa_operation_unref(op);
+    if (device.dataEnded && !device.drain) { // the whole sound is in the server already
+        device.length = device.decoded;
+        device.drain = pa_stream_drain(device.stream, onDrained, &device);
+    }
 }
 
 void PulseWaveService::endPlay(Device& device, MciResult result)
 {
+    const bool sent = device.phase == Phase::Sounding && device.decoded > device.playStart;
+    const std::int64_t cutLength = device.dataEnded ? device.decoded : device.length;
     stopStream(device);
-    // Whatever was sent counts as heard: the next play starts afresh.
-    if (device.decoded > device.playStart)
-        device.decoded = device.length;
-    device.phase = Device::Phase::Idle;
+    device.phase = Phase::Idle;
     MciPlayEnd onEnd;
     {
         const std::lock_guard lock(m_mutex);
         Device::Shared& shared = device.shared;
         if (shared.generation == device.generation && shared.busy) {
             shared.busy = false;
-            shared.position = device.decoded;
-            shared.length = device.length;
+            // Whatever was sent counts as heard: the next play starts afresh.
+            shared.length = sent ? cutLength : shared.length;
+            shared.position = sent ? shared.length : device.playStart;
             onEnd = std::move(shared.onEnd);
             shared.onEnd = nullptr;
         }
     }
     device.generation = 0;
+    if (sent) {
+        // Ready for the next bell, which rewinds first.
+        device.atEnd = true;
+        rewind(device, 0);
+        device.length = std::max<sf_count_t>(device.info.frames, 0);
+    } else {
+        rewind(device, device.playStart);
+    }
+    prepare(device);
     if (onEnd) {
-        std::shared_ptr<Device> owner;
         for (const auto& open : m_open)
             if (open.get() == &device)
-                owner = open;
-        if (owner)
-            postEnd(owner, std::move(onEnd), result);
+                postEnd(open, std::move(onEnd), result);
     }
+}
+
+void PulseWaveService::discardStream(Device& device)
+{
+    stopStream(device);
+    device.phase = Phase::Idle;
+    rewind(device, device.playStart);
 }
 
 void PulseWaveService::stopStream(Device& device)
@@ -315,17 +440,16 @@ void PulseWaveService::checkDeadlines()
 {
     const Clock::time_point now = Clock::now();
     if (m_context && m_connectDeadline != Clock::time_point{} && now >= m_connectDeadline) {
-        serverLost("no answer in " + milliseconds(ConnectTimeout));
+        serverLost("no answer in " + milliseconds(ConnectTimeout), true);
         return;
     }
     for (const auto& device : m_open) {
-        if ((device->phase == Device::Phase::Starting ||
-             device->phase == Device::Phase::Sounding) &&
-            now >= device->deadline) {
+        if (waitsForTheServer(device->phase) && now >= device->deadline) {
             // One stream that gets no answer means a server that gives none: start afresh.
-            serverLost(device->phase == Device::Phase::Starting
-                           ? "no stream in " + milliseconds(StreamTimeout)
-                           : "no answer for " + milliseconds(StallTimeout));
+            serverLost(device->phase == Phase::Sounding && device->answered
+                           ? "no answer for " + milliseconds(StallTimeout)
+                           : "no answer in " + milliseconds(StreamTimeout),
+                       true);
             return;
         }
     }
@@ -342,7 +466,7 @@ int PulseWaveService::usecsToNextDeadline() const
     if (m_context && m_connectDeadline != Clock::time_point{})
         next = std::min(next, m_connectDeadline);
     for (const auto& device : m_open)
-        if (device->phase == Device::Phase::Starting || device->phase == Device::Phase::Sounding)
+        if (waitsForTheServer(device->phase))
             next = std::min(next, device->deadline);
     if (!m_context && m_retryAt != Clock::time_point{})
         next = std::min(next, m_retryAt);
@@ -369,7 +493,11 @@ void PulseWaveService::onStreamState(pa_stream* stream, void* userdata)
     const pa_stream_state_t state = pa_stream_get_state(stream);
     if (state == PA_STREAM_READY)
         device.service->streamReady(device);
-    else if (!PA_STREAM_IS_GOOD(state))
+    else if (PA_STREAM_IS_GOOD(state))
+        return;
+    else if (device.phase == Phase::Preparing || device.phase == Phase::Prepared)
+        device.service->discardStream(device); // made again at the next play
+    else
         device.service->endPlay(device, MciPlaybackFailed);
 }
 
@@ -377,6 +505,8 @@ void PulseWaveService::onStreamStarted(pa_stream* stream, void* userdata)
 {
     // Heard already: from now on a deeper buffer costs no delay and keeps the sound whole.
     Device& device = *static_cast<Device*>(userdata);
+    device.answered = true;
+    device.deadline = Clock::now() + StallTimeout;
     const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream);
     const auto cushion =
         static_cast<std::uint32_t>(pa_usec_to_bytes(Cushion, pa_stream_get_sample_spec(stream)));
@@ -387,22 +517,29 @@ void PulseWaveService::onStreamStarted(pa_stream* stream, void* userdata)
     attr.maxlength = std::max(granted->maxlength, cushion);
     if (pa_operation* op = pa_stream_set_buffer_attr(stream, &attr, nullptr, nullptr))
         pa_operation_unref(op);
-    device.deadline = Clock::now() + StallTimeout;
 }
 
 void PulseWaveService::onStreamTiming(pa_stream*, void* userdata)
 {
     Device& device = *static_cast<Device*>(userdata);
-    if (device.phase == Device::Phase::Sounding)
-        device.deadline = Clock::now() + StallTimeout;
+    if (device.phase != Phase::Sounding)
+        return;
+    device.answered = true;
+    device.deadline = Clock::now() + StallTimeout;
     device.service->publishPosition(device);
 }
+
+void PulseWaveService::onTimingInfo(pa_stream*, int, void*) {}
 
 void PulseWaveService::onStreamWrite(pa_stream* stream, std::size_t bytes, void* userdata)
 {
     Device& device = *static_cast<Device*>(userdata);
-    device.deadline = Clock::now() + StallTimeout;
-    if (device.drain)
+    const bool sounding = device.phase == Phase::Sounding;
+    if (sounding) {
+        device.answered = true;
+        device.deadline = Clock::now() + StallTimeout;
+    }
+    if (device.drain || device.dataEnded)
         return;
     const std::size_t frameBytes = sizeof(float) * static_cast<std::size_t>(device.info.channels);
     auto wanted = static_cast<sf_count_t>(bytes / frameBytes);
@@ -418,11 +555,23 @@ void PulseWaveService::onStreamWrite(pa_stream* stream, std::size_t bytes, void*
             wanted -= got;
         }
         if (got < chunk || device.decoded >= device.length) {
-            // The data may end before its header says: what is there is the whole sound.
-            device.length = device.decoded;
-            device.drain = pa_stream_drain(stream, onDrained, &device);
+            // The data may end before its header says: what is there is the whole sound. A
+            // corked stream is drained once it plays.
+            device.dataEnded = true;
+            if (sounding) {
+                device.length = device.decoded;
+                device.drain = pa_stream_drain(stream, onDrained, &device);
+            }
             break;
         }
+    }
+    if (!sounding)
+        return;
+    const Clock::time_point now = Clock::now();
+    if (now - device.timingAsked >= TimingInterval) {
+        device.timingAsked = now;
+        if (pa_operation* op = pa_stream_update_timing_info(stream, onTimingInfo, &device))
+            pa_operation_unref(op);
     }
     device.service->publishPosition(device);
 }
