@@ -31,7 +31,8 @@ Qt::WindowFlags FlagsFor(TBorderStyle style)
 
 } // namespace
 
-TForm::TForm(QWidget* owner, const TFormProps& props) : QWidget(owner, FlagsFor(props.borderStyle))
+TForm::TForm(QWidget* owner, const TFormProps& props)
+    : QWidget(owner, FlagsFor(props.borderStyle)), m_borderStyle(props.borderStyle)
 {
     setObjectName(QString::fromLatin1(props.name));
     // An empty title would show the program's name instead: a blank shows nothing.
@@ -106,34 +107,58 @@ void TForm::closeEvent(QCloseEvent* event)
     Dispatch([this] { Close(); });
 }
 
+void TForm::SetTabOrder(std::vector<QWidget*> order)
+{
+    m_tabOrder = std::move(order);
+    for (QWidget* w : m_tabOrder) {
+        if (CanFocus(w)) {
+            w->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    }
+}
+
 void TForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // An owned window stays off the taskbar; told once the window is mapped.
-    if (QWidget* owner = parentWidget()) {
-        QTimer::singleShot(0, this, [this, owner] {
-            X11Window::SetOwner(this, owner);
-            X11Window::SetSkipTaskbar(this, WindowState() != TWindowState::Minimized);
+    if (parentWidget()) {
+        QTimer::singleShot(0, this, [this] {
+            X11Window::SetOwner(this, parentWidget());
+            UpdateTaskbarEntry();
         });
     }
+}
+
+void TForm::UpdateTaskbarEntry()
+{
+    X11Window::SetSkipTaskbar(
+        this, !(TaskbarWhenMinimised() && WindowState() == TWindowState::Minimized));
 }
 
 void TForm::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    // A minimised owned window gets a taskbar entry, so that it can be brought back.
     if (event->type() == QEvent::WindowStateChange && parentWidget() && isVisible())
-        X11Window::SetSkipTaskbar(this, WindowState() != TWindowState::Minimized);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_firstActivation) {
+        UpdateTaskbarEntry();
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow())
+        return;
+    // The focus moves here while the window that had it may still hold it: the reason tells the
+    // control losing it that its window lost the desktop's focus, not that it was left.
+    if (m_firstActivation) {
         m_firstActivation = false;
         // At the first activation the focus goes to the first control in tab order.
         for (QWidget* w : m_tabOrder) {
             if (CanFocus(w)) {
-                w->setFocus(Qt::TabFocusReason);
-                break;
+                w->setFocus(Qt::ActiveWindowFocusReason);
+                return;
             }
         }
     }
+    // A window whose controls all lost the focus keeps it itself when it is active again,
+    // rather than handing it to the first control that could take it.
+    if (!focusWidget() || FocusHolderGone())
+        setFocus(Qt::ActiveWindowFocusReason);
 }
 
 bool TForm::CanFocus(const QWidget* w) const
@@ -141,8 +166,20 @@ bool TForm::CanFocus(const QWidget* w) const
     return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this);
 }
 
+bool TForm::FocusHolderGone() const
+{
+    const QWidget* holder = focusWidget();
+    return holder && holder != this && (!holder->isEnabled() || !holder->isVisibleTo(this));
+}
+
 bool TForm::focusNextPrevChild(bool next)
 {
+    // The control holding the focus was disabled or hidden: no control takes the focus over,
+    // the window keeps it (Enter then goes to the default button, Tab starts the order anew).
+    if (FocusHolderGone()) {
+        setFocus(Qt::OtherFocusReason);
+        return true;
+    }
     if (m_tabOrder.empty())
         return QWidget::focusNextPrevChild(next);
     const auto count = static_cast<int>(m_tabOrder.size());
