@@ -55,6 +55,10 @@ TForm::TForm(QWidget* owner, const TFormProps& props)
 void TForm::Show()
 {
     SetVisible(true);
+    // Brought to the front, a minimised window is restored: one without a taskbar entry has no
+    // other way back.
+    if (WindowState() == TWindowState::Minimized)
+        showNormal();
     raise();
     activateWindow();
 }
@@ -206,10 +210,17 @@ void TForm::CentreOnDesktop()
         desktop = desktop.united(screen->geometry());
     if (desktop.isEmpty())
         return;
-    const QSize size = frameGeometry().size().expandedTo(this->size());
+    // Centred by its outer size: the window manager's frame counts, the title bar included.
+    QMargins frame = X11Window::FrameExtents(this);
+    if (frame.isNull())
+        frame = QMargins(geometry().left() - frameGeometry().left(),
+                         geometry().top() - frameGeometry().top(),
+                         frameGeometry().right() - geometry().right(),
+                         frameGeometry().bottom() - geometry().bottom());
+    const QSize outer = size().grownBy(frame);
     const int left =
-        std::max(desktop.left(), desktop.left() + desktop.width() / 2 - size.width() / 2);
+        std::max(desktop.left(), desktop.left() + desktop.width() / 2 - outer.width() / 2);
     const int top =
-        std::max(desktop.top(), desktop.top() + desktop.height() / 2 - size.height() / 2);
-    move(left, top);
+        std::max(desktop.top(), desktop.top() + desktop.height() / 2 - outer.height() / 2);
+    setGeometry(QRect(QPoint(left + frame.left(), top + frame.top()), size()));
 }
