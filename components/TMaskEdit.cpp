@@ -200,6 +200,9 @@ bool TMaskEdit::CheckLeave()
                 Application->ShowErrorMessage(message);
             m_checking = false;
             --s_pending;
+            // The desktop does not always hand the focus back when the box closes.
+            if (isVisible())
+                activateWindow();
             setFocus(Qt::OtherFocusReason);
             SyncFromModel();
         });

@@ -169,3 +169,27 @@ expect_centred() {
 skips_taskbar() {
     xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR
 }
+
+# Waits for the program's error box to be the active window.
+wait_error_box() {
+    local w i
+    for ((i = 0; i < ${1:-50}; i++)); do
+        w=$(xdotool getactivewindow 2>/dev/null) || w=""
+        if [ -n "$w" ] && ! xprop -id "$w" WM_WINDOW_ROLE 2>/dev/null | grep -q '"Form' &&
+            xdotool getwindowname "$w" 2>/dev/null | grep -qi morvando; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "no error box"
+}
+
+# Waits for a window to be the active one again.
+wait_active() {
+    local w=$1 what=$2 i
+    for ((i = 0; i < 50; i++)); do
+        [ "$(xdotool getactivewindow 2>/dev/null)" = "$w" ] && return 0
+        sleep 0.1
+    done
+    fail "$what is not active again"
+}

@@ -67,6 +67,24 @@ expect_centred "$settings" "settings window"
 expect_colour "$shot" "$settings" 10 10 100 4 "rgb(166,202,240)" 0.95 "settings sky blue"
 expect_colour "$shot" "$settings" 30 110 50 16 "rgb(128,128,128)" 0.5 "time field gray"
 expect_colour "$shot" "$settings" 20 300 140 36 "rgb(0,128,0)" 0.03 "Ok green"
+# A time changed to an incomplete one survives another window coming and going: Tab then shows
+# the field's error, the focus comes back to the field and Escape gives back the time.
+click_at "$settings" 250 317 # "Taxrirlash"
+click_at "$settings" 59 179  # entry 5, 09:40:00
+xdotool key Home 0 9 Delete  # 09:_0:00
+xmessage -center "another window" &
+other=$!
+sleep 1
+kill "$other"
+wait "$other" 2>/dev/null || true
+click_at "$settings" 450 20 # the settings window's background
+xdotool key Tab
+wait_error_box
+xdotool key Return
+wait_active "$settings" "the settings window after the error box"
+xdotool key Escape Tab
+sleep 0.7
+[ "$(xdotool getactivewindow)" = "$settings" ] || fail "Escape did not give back the time"
 double_click_at "$settings" 400 224 # bell.wav, the first file: the sound is chosen
 sleep 0.5
 click_at "$settings" 90 318 # "Ok"
