@@ -88,13 +88,20 @@ bool TApplication::eventFilter(QObject* watched, QEvent* event)
         }
         return false;
     }
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+        return !MayLeaveTimeField(qobject_cast<QWidget*>(watched), Qt::ClickFocus);
+    if (event->type() == QEvent::Wheel)
+        return !MayLeaveTimeField(qobject_cast<QWidget*>(watched), Qt::WheelFocus);
     if (event->type() != QEvent::KeyPress)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget != QApplication::focusWidget() || qobject_cast<QAbstractButton*>(widget))
+    // The key goes to the control holding the focus, or to the window itself when none does.
+    const QWidget* focus = QApplication::focusWidget();
+    if (!widget || (focus ? widget != focus : !widget->isWindow()) ||
+        qobject_cast<QAbstractButton*>(widget))
         return false;
     auto* form = dynamic_cast<TForm*>(widget->window());
     if (!form || !form->DefaultButton())
@@ -107,6 +114,24 @@ bool TApplication::eventFilter(QObject* watched, QEvent* event)
         return true;
     if (!key->isAutoRepeat())
         form->DefaultButton()->Click();
+    return true;
+}
+
+bool TApplication::MayLeaveTimeField(QWidget* target, Qt::FocusPolicy policy)
+{
+    // A failed check is taking the focus back: the press or turn that moved it is dropped.
+    if (TMaskEdit::CheckPending())
+        return false;
+    TMaskEdit* field = TMaskEdit::Visiting();
+    if (!field || !target || target->window() != field->window())
+        return true;
+    // The control that the press or turn gives the focus to, as the toolkit picks it.
+    for (QWidget* w = target; w; w = w->parentWidget()) {
+        if (w->isEnabled() && (w->focusPolicy() & policy) == policy)
+            return w == field || field->CheckLeave();
+        if (w->isWindow())
+            break;
+    }
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 class TForm;
+class QWidget;
 
 // The application object: creates the windows, runs the event loop and shows errors.
 class TApplication : public QObject
@@ -58,6 +59,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // False when a press or wheel turn on the target would move the focus out of the time field
+    // being visited and the field's check does not let it go (the field then takes it back).
+    static bool MayLeaveTimeField(QWidget* target, Qt::FocusPolicy policy);
+
     std::vector<TForm*> m_forms;
     bool m_terminated = false;
     bool m_boxOpen = false;

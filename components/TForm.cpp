@@ -31,7 +31,8 @@ Qt::WindowFlags FlagsFor(TBorderStyle style)
 
 } // namespace
 
-TForm::TForm(QWidget* owner, const TFormProps& props) : QWidget(owner, FlagsFor(props.borderStyle))
+TForm::TForm(QWidget* owner, const TFormProps& props)
+    : QWidget(owner, FlagsFor(props.borderStyle)), m_borderStyle(props.borderStyle)
 {
     setObjectName(QString::fromLatin1(props.name));
     // An empty title would show the program's name instead: a blank shows nothing.
@@ -54,6 +55,10 @@ TForm::TForm(QWidget* owner, const TFormProps& props) : QWidget(owner, FlagsFor(
 void TForm::Show()
 {
     SetVisible(true);
+    // Brought to the front, a minimised window is restored: one without a taskbar entry has no
+    // other way back.
+    if (WindowState() == TWindowState::Minimized)
+        showNormal();
     raise();
     activateWindow();
 }
@@ -129,34 +134,58 @@ void TForm::closeEvent(QCloseEvent* event)
     });
 }
 
+void TForm::SetTabOrder(std::vector<QWidget*> order)
+{
+    m_tabOrder = std::move(order);
+    for (QWidget* w : m_tabOrder) {
+        if (CanFocus(w)) {
+            w->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    }
+}
+
 void TForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // An owned window stays off the taskbar; told once the window is mapped.
-    if (QWidget* owner = parentWidget()) {
-        QTimer::singleShot(0, this, [this, owner] {
-            X11Window::SetOwner(this, owner);
-            X11Window::SetSkipTaskbar(this, WindowState() != TWindowState::Minimized);
+    if (parentWidget()) {
+        QTimer::singleShot(0, this, [this] {
+            X11Window::SetOwner(this, parentWidget());
+            UpdateTaskbarEntry();
         });
     }
+}
+
+void TForm::UpdateTaskbarEntry()
+{
+    X11Window::SetSkipTaskbar(
+        this, !(TaskbarWhenMinimised() && WindowState() == TWindowState::Minimized));
 }
 
 void TForm::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    // A minimised owned window gets a taskbar entry, so that it can be brought back.
     if (event->type() == QEvent::WindowStateChange && parentWidget() && isVisible())
-        X11Window::SetSkipTaskbar(this, WindowState() != TWindowState::Minimized);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_firstActivation) {
+        UpdateTaskbarEntry();
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow())
+        return;
+    // The focus moves here while the window that had it may still hold it: the reason tells the
+    // control losing it that its window lost the desktop's focus, not that it was left.
+    if (m_firstActivation) {
         m_firstActivation = false;
         // At the first activation the focus goes to the first control in tab order.
         for (QWidget* w : m_tabOrder) {
             if (CanFocus(w)) {
-                w->setFocus(Qt::TabFocusReason);
-                break;
+                w->setFocus(Qt::ActiveWindowFocusReason);
+                return;
             }
         }
     }
+    // A window whose controls all lost the focus keeps it itself when it is active again,
+    // rather than handing it to the first control that could take it.
+    if (!focusWidget() || FocusHolderGone())
+        setFocus(Qt::ActiveWindowFocusReason);
 }
 
 bool TForm::CanFocus(const QWidget* w) const
@@ -164,8 +193,20 @@ bool TForm::CanFocus(const QWidget* w) const
     return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this);
 }
 
+bool TForm::FocusHolderGone() const
+{
+    const QWidget* holder = focusWidget();
+    return holder && holder != this && (!holder->isEnabled() || !holder->isVisibleTo(this));
+}
+
 bool TForm::focusNextPrevChild(bool next)
 {
+    // The control holding the focus was disabled or hidden: no control takes the focus over,
+    // the window keeps it (Enter then goes to the default button, Tab starts the order anew).
+    if (FocusHolderGone()) {
+        setFocus(Qt::OtherFocusReason);
+        return true;
+    }
     if (m_tabOrder.empty())
         return QWidget::focusNextPrevChild(next);
     const auto count = static_cast<int>(m_tabOrder.size());
@@ -192,10 +233,17 @@ void TForm::CentreOnDesktop()
         desktop = desktop.united(screen->geometry());
     if (desktop.isEmpty())
         return;
-    const QSize size = frameGeometry().size().expandedTo(this->size());
+    // Centred by its outer size: the window manager's frame counts, the title bar included.
+    QMargins frame = X11Window::FrameExtents(this);
+    if (frame.isNull())
+        frame = QMargins(geometry().left() - frameGeometry().left(),
+                         geometry().top() - frameGeometry().top(),
+                         frameGeometry().right() - geometry().right(),
+                         frameGeometry().bottom() - geometry().bottom());
+    const QSize outer = size().grownBy(frame);
     const int left =
-        std::max(desktop.left(), desktop.left() + desktop.width() / 2 - size.width() / 2);
+        std::max(desktop.left(), desktop.left() + desktop.width() / 2 - outer.width() / 2);
     const int top =
-        std::max(desktop.top(), desktop.top() + desktop.height() / 2 - size.height() / 2);
-    move(left, top);
+        std::max(desktop.top(), desktop.top() + desktop.height() / 2 - outer.height() / 2);
+    setGeometry(QRect(QPoint(left + frame.left(), top + frame.top()), size()));
 }

@@ -55,8 +55,9 @@ public:
     void SetDefaultButton(TBitBtn* button) { m_defaultButton = button; }
     bool ShownBefore() const { return m_shownBefore; }
     // The keyboard order of the window's controls; Tab and the first activation follow it,
-    // skipping disabled and hidden controls.
-    void SetTabOrder(std::vector<QWidget*> order) { m_tabOrder = std::move(order); }
+    // skipping disabled and hidden controls. The first control that can take the focus holds it
+    // from now on, so that a key reaching the window before it was ever active finds it there.
+    void SetTabOrder(std::vector<QWidget*> order);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -67,7 +68,13 @@ protected:
 private:
     void CentreOnDesktop();
     bool CanFocus(const QWidget* w) const;
+    // True when the control holding the window's focus can no longer hold it.
+    bool FocusHolderGone() const;
+    // Minimised, the window gets a taskbar entry only when its title bar offers no way back.
+    bool TaskbarWhenMinimised() const { return m_borderStyle == TBorderStyle::Fixed; }
+    void UpdateTaskbarEntry();
 
+    TBorderStyle m_borderStyle;
     std::vector<QWidget*> m_tabOrder;
     TBitBtn* m_defaultButton = nullptr;
     bool m_shownBefore = false;

@@ -33,7 +33,13 @@ TMaskEdit::TMaskEdit(QWidget* parent, const TMaskEditProps& props)
     setVisible(props.visible);
 }
 
-TMaskEdit::~TMaskEdit() = default;
+TMaskEdit::~TMaskEdit()
+{
+    if (s_visiting == this)
+        s_visiting = nullptr;
+    if (m_checking)
+        --s_pending; // its focus-taking-back will not run
+}
 
 QString TMaskEdit::Text() const
 {
@@ -160,8 +166,17 @@ void TMaskEdit::contextMenuEvent(QContextMenuEvent* event)
 void TMaskEdit::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);
-    if (!m_checking)
-        m_model->focusIn();
+    // The focus coming back from another window, a box or a popup, or taken back by a failed
+    // check, continues the operator's visit; from another control of the window it is a new one.
+    const bool comingBack = m_checking || event->reason() == Qt::ActiveWindowFocusReason ||
+                            event->reason() == Qt::PopupFocusReason;
+    if (!comingBack)
+        m_model->leave();
+    // Any other field's visit is over, unless its failed check is taking the focus back.
+    if (s_visiting && s_visiting != this && !s_visiting->m_checking)
+        s_visiting->Left();
+    m_model->focusIn();
+    s_visiting = this;
     SyncFromModel();
 }
 
@@ -185,11 +200,21 @@ bool TMaskEdit::CheckLeave()
                 Application->ShowErrorMessage(message);
             m_checking = false;
             --s_pending;
+            // The desktop does not always hand the focus back when the box closes.
+            if (isVisible())
+                activateWindow();
             setFocus(Qt::OtherFocusReason);
             SyncFromModel();
         });
         return false;
     }
+}
+
+void TMaskEdit::Left()
+{
+    m_model->leave();
+    if (s_visiting == this)
+        s_visiting = nullptr;
 }
 
 void TMaskEdit::focusOutEvent(QFocusEvent* event)
@@ -199,7 +224,17 @@ void TMaskEdit::focusOutEvent(QFocusEvent* event)
     if (m_checking || event->reason() == Qt::PopupFocusReason ||
         event->reason() == Qt::ActiveWindowFocusReason)
         return;
-    CheckLeave();
+    // Locked or hidden by the program, the field is left whatever it holds.
+    if (!isEnabled() || !isVisible() || CheckLeave())
+        Left();
+}
+
+void TMaskEdit::changeEvent(QEvent* event)
+{
+    QLineEdit::changeEvent(event);
+    // Locked while its window is not the active one, the field gets no focus-out.
+    if (event->type() == QEvent::EnabledChange && !isEnabled())
+        Left();
 }
 
 void TMaskEdit::mouseReleaseEvent(QMouseEvent* event)
@@ -216,6 +251,15 @@ void TMaskEdit::mouseMoveEvent(QMouseEvent* event)
 
 bool TMaskEdit::event(QEvent* event)
 {
+    // Tab and Shift+Tab leave the field only when its check lets them.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && !CheckLeave()) {
+            event->accept();
+            return true;
+        }
+    }
     // The overtype cursor: the field never offers Qt's own undo or drag editing.
     if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);

@@ -43,11 +43,15 @@ public:
     // True while a failed check is taking the focus back: a click that moved the focus away
     // is then not carried out.
     static bool CheckPending() { return s_pending > 0; }
+    // The field the operator is visiting: it had the focus last and has not been left, although
+    // its window may have lost the desktop's focus for a while. Null when there is none.
+    static TMaskEdit* Visiting() { return s_visiting; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
@@ -58,8 +62,10 @@ private:
     void SyncFromModel();
     void SyncCursorToModel();
     void Refused();
+    void Left();
 
     std::unique_ptr<TimeEditModel> m_model;
     bool m_checking = false;
     static inline int s_pending = 0;
+    static inline TMaskEdit* s_visiting = nullptr;
 };

@@ -183,8 +183,16 @@ bool TimeEditModel::escape()
 
 void TimeEditModel::focusIn()
 {
+    if (m_visiting)
+        return;
+    m_visiting = true;
     m_focusText = m_text;
     m_modified = false;
+}
+
+void TimeEditModel::leave()
+{
+    m_visiting = false;
 }
 
 void TimeEditModel::checkLeave()

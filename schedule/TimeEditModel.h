@@ -34,11 +34,17 @@ public:
     // Lays the clipboard over the field from the cursor (or the marking) on; false when a
     // character was refused (its digit position stays empty) or found no place before the end.
     bool paste(const QString& clip);
-    // Escape: in a field changed since it got the focus, gives back the text it held then.
+    // Escape: in a field changed during the operator's visit, gives back the text it held when
+    // the visit began.
     bool escape();
 
-    // The field got the focus: remembers the text for Escape, clears the changed mark.
+    // The field got the focus. A visit begins unless one is still going on (the focus only went
+    // to another window or a box for a while): the text is remembered for Escape and the
+    // changed mark cleared.
     void focusIn();
+    // The operator has left the field: the visit is over, the next focusIn begins a new one.
+    void leave();
+    bool visiting() const { return m_visiting; }
     // The field is about to lose the focus: a changed, incomplete text raises EDBEditError and
     // puts the cursor on the first empty required position.
     void checkLeave();
@@ -55,4 +61,5 @@ private:
     int m_cursor = 0;
     int m_anchor = 0;
     bool m_modified = false;
+    bool m_visiting = false;
 };

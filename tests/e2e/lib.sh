@@ -82,11 +82,31 @@ pixel() {
     convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
 }
 
+# Moves the pointer to a point of a window's client area. (mousemove --sync waits for the
+# pointer to move, which takes its 15 s time-out when it is there already.)
+pointer_to() {
+    local w=$1 x=$2 y=$3 ox oy X Y
+    read -r ox oy < <(window_origin "$w")
+    eval "$(xdotool getmouselocation --shell 2>/dev/null | grep -E '^[XY]=')"
+    [ "${X:-}" = $((ox + x)) ] && [ "${Y:-}" = $((oy + y)) ] && return 0
+    xdotool mousemove --sync $((ox + x)) $((oy + y))
+}
+
 # Clicks at a point of a window's client area.
 click_at() {
-    local w=$1 x=$2 y=$3 ox oy
-    read -r ox oy < <(window_origin "$w")
-    xdotool mousemove --sync $((ox + x)) $((oy + y)) click 1
+    pointer_to "$@"
+    xdotool click 1
+}
+
+double_click_at() {
+    pointer_to "$@"
+    xdotool click --repeat 2 --delay 60 1
+}
+
+# Fails unless the program is still running after a moment.
+expect_running() {
+    sleep "${2:-0.7}"
+    kill -0 "$APP_PID" 2>/dev/null || fail "the program ended after $1"
 }
 
 key_to() {
@@ -121,4 +141,55 @@ expect_colour() {
 # The client size of a window: "W H".
 window_size() {
     xwininfo -id "$1" | awk '/^  Width:/{w=$2} /^  Height:/{h=$2} END{print w, h}'
+}
+
+# The outer rectangle of a window, the window manager's frame included: "X Y W H".
+frame_rect() {
+    local w=$1 x y cw ch l r t b
+    read -r x y < <(window_origin "$w")
+    read -r cw ch < <(window_size "$w")
+    read -r l r t b < <(xprop -id "$w" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ',')
+    l=${l:-0} r=${r:-0} t=${t:-0} b=${b:-0}
+    echo $((x - l)) $((y - t)) $((cw + l + r)) $((ch + t + b))
+}
+
+# Fails unless a window, its frame included, stands in the middle of the screen (the halves
+# are rounded, so a pixel either way).
+expect_centred() {
+    local w=$1 what=$2 x y fw fh sw sh dx dy
+    read -r x y fw fh < <(frame_rect "$w")
+    read -r sw sh < <(xdpyinfo | awk '/dimensions:/{split($2, d, "x"); print d[1], d[2]}')
+    dx=$((2 * x + fw - sw))
+    dy=$((2 * y + fh - sh))
+    [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ] ||
+        fail "$what not centred: outer ${fw}x$fh at $x,$y on a ${sw}x$sh screen"
+}
+
+# Succeeds when the window manager keeps a window off the taskbar.
+skips_taskbar() {
+    xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR
+}
+
+# Waits for the program's error box to be the active window.
+wait_error_box() {
+    local w i
+    for ((i = 0; i < ${1:-50}; i++)); do
+        w=$(xdotool getactivewindow 2>/dev/null) || w=""
+        if [ -n "$w" ] && ! xprop -id "$w" WM_WINDOW_ROLE 2>/dev/null | grep -q '"Form' &&
+            xdotool getwindowname "$w" 2>/dev/null | grep -qi morvando; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "no error box"
+}
+
+# Waits for a window to be the active one again.
+wait_active() {
+    local w=$1 what=$2 i
+    for ((i = 0; i < 50; i++)); do
+        [ "$(xdotool getactivewindow 2>/dev/null)" = "$w" ] && return 0
+        sleep 0.1
+    done
+    fail "$what is not active again"
 }

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # A school morning on the real program, heard on the sound server's "bell" sink: the wall clock
 # is faked to start just before 08:00:00 and the operator types entry 2 = 08:00:15 and entries
-# 3 and 4 = 08:00:30 (a start and an end at one second), double-clicks a WAV file and presses
-# "Boshlash". The bells of 08:00:00, 08:00:15 and 08:00:30 must each sound once, within
-# BELL_TOLERANCE seconds of the turn of their second, nothing else but the preview may sound, and
-# the status must follow the bells; "Chiqish" then ends the program with status 0.
+# 3 and 4 = 08:00:30 (a start and an end at one second), double-clicks a WAV file, presses
+# "Boshlash" and then Enter and Space. The bells of 08:00:00, 08:00:15 and 08:00:30 must each
+# sound once, within BELL_TOLERANCE seconds of the turn of their second, nothing else but the
+# preview may sound, and the status must follow the bells; "Chiqish" then ends the program with
+# status 0.
 . "$(dirname "$0")/lib.sh"
 
 FAKETIME_LIB=${FAKETIME_LIB:-/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1}
@@ -72,11 +73,6 @@ sleep_until_fake() {
 asan=$(ldd "$MORVANDO_BIN" | awk '/libasan/{print $3}')
 start_app LD_PRELOAD="${asan:+$asan:}$FAKETIME_LIB" FAKETIME="$offset_arg" FAKETIME_DONT_FAKE_MONOTONIC=1
 
-double_click_at() {
-    local w=$1 x=$2 y=$3 ox oy
-    read -r ox oy < <(window_origin "$w")
-    xdotool mousemove --sync $((ox + x)) $((oy + y)) click --repeat 2 --delay 60 1
-}
 # Red pixels of the status label (Label2) in a screenshot: "Dars" has far fewer than "Morvando".
 status_red() {
     local shot=$1 ox oy
@@ -132,7 +128,10 @@ screenshot "$E2E_TMP/before-start.png"
 RED_MORVANDO=$(status_red "$E2E_TMP/before-start.png")
 click_at "$main" 88 162 # "Boshlash"
 started=$(fake_now)
+# Enter and Space pressed right after Start: no button holds the focus, the bells go on.
+xdotool key Return space
 sleep 0.5
+kill -0 "$APP_PID" 2>/dev/null || fail "Enter or Space after Boshlash ended the program"
 screenshot "$E2E_TMP/started.png"
 RED_DARS=$(status_red "$E2E_TMP/started.png")
 echo "status red pixels: Morvando $RED_MORVANDO, Dars $RED_DARS; started at fake second $started"

@@ -337,8 +337,7 @@ TEST_P(AboutPicture, DecodesAtItsOwnSizeIntoItsControl)
 {
     const PictureRow& row = GetParam();
     const QString path = QString::fromLatin1(row.resource);
-    if (!QFile::exists(path))
-        GTEST_SKIP() << row.resource << " is not among the resources yet";
+    ASSERT_TRUE(QFile::exists(path)) << row.resource << " is missing from the resources";
     const JpegPicture picture = JpegPicture::Load(path);
     ASSERT_TRUE(picture.error.isEmpty()) << picture.error.toStdString();
     EXPECT_EQ(picture.image.size(), QSize(row.width, row.height));
@@ -521,8 +520,8 @@ TEST_F(AboutWindow, RenderedWindowShowsThePicturesUncutAtTheirPlacesWithLabelsOv
     const JpegPicture background = JpegPicture::Load(QStringLiteral(":/pictures/background.jpg"));
     const JpegPicture banner = JpegPicture::Load(QStringLiteral(":/pictures/banner.jpg"));
     const JpegPicture portrait = JpegPicture::Load(QStringLiteral(":/pictures/portrait1.jpg"));
-    if (background.image.isNull() || banner.image.isNull() || portrait.image.isNull())
-        GTEST_SKIP() << "the pictures are not among the resources yet";
+    ASSERT_FALSE(background.image.isNull() || banner.image.isNull() || portrait.image.isNull())
+        << "a picture is missing from the resources";
     const QImage shot = Form3->grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(shot.size(), QSize(617, 569));
 

@@ -4,10 +4,13 @@
 #include "TBitBtn.h"
 #include "TMaskEdit.h"
 #include "TSoundChooser.h"
+#include "TTimer.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -51,6 +54,87 @@ TEST_F(KeyboardTest, MainWindowFocusStartsOnChiqishSoEnterEndsTheProgram)
     ASSERT_EQ(QApplication::focusWidget(), Form2->BitBtn1);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_TRUE(app->Terminated());
+}
+
+TEST_F(KeyboardTest, WelcomeWindowHoldsOkBeforeItWasEverActive)
+{
+    // A key that reaches the new window before the desktop has activated it goes to "OK".
+    EXPECT_EQ(Form1->focusWidget(), Form1->BitBtn1);
+    Form1->show();
+    QTest::keyClick(Form1->windowHandle(), Qt::Key_Return);
+    EXPECT_FALSE(app->Terminated());
+    EXPECT_TRUE(Form2->Visible());
+}
+
+TEST_F(KeyboardTest, AfterStartNoButtonHoldsTheFocusAndOnlyTabReachesChiqish)
+{
+    Form1->Show();
+    Form1->BitBtn1Click(nullptr);
+    QApplication::setActiveWindow(Form2);
+    Form2->BitBtn3->SetEnabled(true); // a sound was chosen
+    QTest::mouseClick(Form2->BitBtn3, Qt::LeftButton);
+    ASSERT_FALSE(Form2->BitBtn3->Enabled());
+    ASSERT_TRUE(Form2->Timer2->Enabled());
+    QWindow* window = Form2->windowHandle();
+    const auto noButtonFocused = [] {
+        return !qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    };
+    EXPECT_TRUE(noButtonFocused());
+    QTest::keyClick(window, Qt::Key_Return); // the default button, disabled: nothing
+    QTest::keyClick(window, Qt::Key_Space);
+    QTest::keyClick(window, Qt::Key_Enter);
+    // The window leaves and regains the desktop's focus; still no button takes it.
+    QApplication::setActiveWindow(nullptr);
+    QApplication::setActiveWindow(Form2);
+    EXPECT_TRUE(noButtonFocused());
+    QTest::keyClick(window, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(app->Terminated());
+    EXPECT_TRUE(Form2->Timer2->Enabled());
+    EXPECT_TRUE(errors.isEmpty());
+
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Form2->BitBtn1);
+    QTest::keyClick(window, Qt::Key_Space);
+    EXPECT_TRUE(app->Terminated());
+}
+
+TEST_F(KeyboardTest, AFocusedControlDisabledOrHiddenLeavesTheFocusWithTheWindow)
+{
+    struct Case
+    {
+        const char* name;
+        bool hide; // else disable
+    };
+    const Case cases[] = {
+        {"BitBtn1", false},  {"BitBtn1", true},         {"MaskEdit3", false},
+        {"MaskEdit3", true}, {"DriveComboBox1", false}, {"FileListBox1", true},
+    };
+    const auto noControlFocused = [] {
+        return QApplication::focusWidget() == nullptr || QApplication::focusWidget() == Form4;
+    };
+    OpenSettings();
+    Form4->BitBtn1Click(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.hide ? " hidden" : " disabled"));
+        auto* control = Form4->findChild<QWidget*>(QString::fromLatin1(c.name));
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), control);
+        if (c.hide)
+            control->hide();
+        else
+            control->setEnabled(false);
+        EXPECT_EQ(QApplication::activeWindow(), Form4);
+        EXPECT_TRUE(noControlFocused());
+        QApplication::setActiveWindow(nullptr);
+        QApplication::setActiveWindow(Form4);
+        EXPECT_TRUE(noControlFocused());
+        // Tab starts again from the beginning of the keyboard order.
+        QTest::keyClick(Form4->windowHandle(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), Form4->BitBtn3);
+        control->setEnabled(true);
+        control->show();
+    }
 }
 
 TEST_F(KeyboardTest, SettingsTabOrderLockedAndUnlocked)

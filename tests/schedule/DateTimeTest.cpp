@@ -9,6 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <regex>
+#include <string>
+
 namespace {
 
 TFormatSettings German()
@@ -97,26 +103,87 @@ TEST(StrToTimeTest, TakesTheLongestMarkerThatFits)
     EXPECT_EQ(StrToTime(QStringLiteral("8 p"), fs), QTime(20, 0));
 }
 
-TEST(StrToTimeTest, HugeAndArbitraryTextIsRefusedSafely)
+TEST(StrToTimeTest, HugeTextIsRefusedSafely)
 {
     EXPECT_THROW(StrToTime(QString(200000, QLatin1Char('9')), TFormatSettings{}), EConvertError);
     const QChar lone[] = {QChar(0xD800), QLatin1Char('8')};
     EXPECT_THROW(StrToTime(QString(lone, 2), TFormatSettings{}), EConvertError);
+}
 
-    // Random texts from the characters the parser cares about: each either parses into a valid
-    // time or raises EConvertError.
-    const QString alphabet = QStringLiteral("0123456789: .,APMapm\u00e9\u200b");
+// The time grammar read another way, as a regular expression over texts with the default
+// settings: markers "AM" and "PM" in any case, ':' between the numbers, '.' before milliseconds.
+std::optional<QTime> ReferenceTime(const std::string& text)
+{
+    static const std::regex grammar(
+        R"(^ *(?:(am|pm) *)?(\d+)(?: *: *(\d+)(?: *: *(\d+)(?: *\. *(\d+))?)?)? *(?:(am|pm) *)?$)",
+        std::regex::icase);
+    std::smatch m;
+    if (!std::regex_match(text, m, grammar) || (m[1].matched && m[6].matched))
+        return std::nullopt;
+    const auto number = [&m](int i) -> long long {
+        if (!m[i].matched)
+            return 0;
+        std::string digits = m[i].str();
+        digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size() - 1));
+        return digits.size() > 9 ? 1000000000LL : std::stoll(digits);
+    };
+    long long hour = number(2);
+    const long long minute = number(3), second = number(4), msec = number(5);
+    const std::ssub_match& marker = m[1].matched ? m[1] : m[6];
+    if (marker.matched) {
+        if (hour < 1 || hour > 12)
+            return std::nullopt;
+        hour = hour % 12 + (std::tolower(marker.str()[0]) == 'p' ? 12 : 0);
+    }
+    if (hour >= 24 || minute >= 60 || second >= 60 || msec >= 1000)
+        return std::nullopt;
+    return QTime(int(hour), int(minute), int(second), int(msec));
+}
+
+TEST(StrToTimeTest, AgreesWithTheGrammarOnRandomTexts)
+{
+    // Texts shaped like times (blanks, markers, numbers in and out of range, separators), a third
+    // of them then damaged by a piece put in at random or a character taken out.
     QRandomGenerator random(20240901);
-    for (int i = 0; i < 20000; ++i) {
-        QString text;
-        const int length = random.bounded(14);
-        for (int k = 0; k < length; ++k)
-            text += alphabet.at(random.bounded(int(alphabet.size())));
+    const auto pick = [&random](std::initializer_list<const char*> choices) {
+        return std::string(choices.begin()[random.bounded(int(choices.size()))]);
+    };
+    const auto blank = [&] { return pick({"", "", " ", "  "}); };
+    const auto number = [&] {
+        return pick({"0", "8", "08", "12", "13", "23", "24", "59", "60", "999", "0000000000007"});
+    };
+    const auto marker = [&] {
+        return random.bounded(3) == 0 ? pick({"AM", "pm", "Am"}) + blank() : "";
+    };
+    int parsed = 0;
+    for (int i = 0; i < 10000; ++i) {
+        std::string text = blank() + marker() + number();
+        for (int part = random.bounded(3); part > 0; --part)
+            text += blank() + ":" + blank() + number();
+        if (random.bounded(4) == 0)
+            text += "." + number();
+        text += blank() + marker();
+        if (random.bounded(3) == 0) {
+            const auto at = std::size_t(random.bounded(int(text.size()) + 1));
+            if (random.bounded(2) == 0 && at < text.size())
+                text.erase(at, 1);
+            else
+                text.insert(at, pick({" ", ":", ".", ",", "8", "P", "M", "x", "\t", "\xc3\xa9"}));
+        }
+        const std::optional<QTime> expected = ReferenceTime(text);
         try {
-            EXPECT_TRUE(StrToTime(text, TFormatSettings{}).isValid()) << text.toStdString();
+            const QTime time = StrToTime(QString::fromStdString(text), TFormatSettings{});
+            EXPECT_EQ(expected, std::optional<QTime>(time)) << '"' << text << '"';
+            ++parsed;
         } catch (const EConvertError&) {
+            EXPECT_FALSE(expected)
+                << '"' << text << "\" refused, expected "
+                << expected->toString(QStringLiteral("HH:mm:ss.zzz")).toStdString();
         }
     }
+    // Enough of the texts are times, and enough are not, for the comparison to mean something.
+    EXPECT_GT(parsed, 2000);
+    EXPECT_LT(parsed, 8000);
 }
 
 struct FormatCase
@@ -201,7 +268,18 @@ TEST(FormatSettingsTest, TestsCanReplaceAndResetTheSettings)
     EXPECT_EQ(FormatSettings().timeSeparator, QLatin1Char('.'));
     EXPECT_EQ(StrToTime(QStringLiteral("8.05")), QTime(8, 5));
     ResetFormatSettings();
-    EXPECT_EQ(FormatSettings().timeSeparator, SystemFormatSettings().timeSeparator);
+    // Back to the user's locale, except that the program always writes and reads times with
+    // ':', as its time fields and built-in timetable do.
+    const TFormatSettings& fs = FormatSettings();
+    const TFormatSettings system = SystemFormatSettings();
+    EXPECT_EQ(fs.timeSeparator, QLatin1Char(':'));
+    EXPECT_EQ(fs.twelveHour, system.twelveHour);
+    EXPECT_EQ(fs.hourLeadingZero, system.hourLeadingZero);
+    EXPECT_EQ(fs.timeAMString, system.timeAMString);
+    EXPECT_EQ(fs.decimalSeparator, system.decimalSeparator);
+    const QDateTime when(QDate(2024, 9, 2), QTime(8, 5, 3));
+    EXPECT_EQ(TimeToStr24(when), QStringLiteral("08:05:03"));
+    EXPECT_EQ(StrToTime(QStringLiteral("08:05:03")), QTime(8, 5, 3));
 }
 
 class FixedClock : public IClock

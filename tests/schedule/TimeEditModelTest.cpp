@@ -206,6 +206,32 @@ TEST(EscapeTest, GivesBackTheTextFromFocusIn)
     EXPECT_FALSE(field.escape());
 }
 
+TEST(VisitTest, FocusComingBackIsTheSameVisitUntilTheFieldIsLeft)
+{
+    TimeEditModel field;
+    field.setText(QStringLiteral("09:40:00"));
+    field.focusIn();
+    field.setCursor(3);
+    field.deleteKey();
+    field.focusIn(); // the focus was in another window or a box for a while
+    EXPECT_TRUE(field.modified());
+    EXPECT_THROW(field.checkLeave(), EDBEditError);
+    EXPECT_TRUE(field.escape());
+    EXPECT_EQ(field.shown(), QStringLiteral("09:40:00"));
+
+    field.setCursor(3);
+    field.typeChar(QLatin1Char('1'));
+    field.focusIn();
+    EXPECT_NO_THROW(field.checkLeave());
+    field.leave();
+    field.focusIn(); // a new visit: Escape now gives back what the field held at its start
+    EXPECT_FALSE(field.modified());
+    field.setCursor(3);
+    field.deleteKey();
+    EXPECT_TRUE(field.escape());
+    EXPECT_EQ(field.shown(), QStringLiteral("09:10:00"));
+}
+
 struct LeaveCase
 {
     const char* initial;
