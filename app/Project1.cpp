@@ -38,7 +38,6 @@ int main(int argc, char** argv)
         qunsetenv("QT_QPA_PLATFORM");
     TApplication application;
     Application->Initialize();
-    Application->MainFormOnTaskBar = true;
     Application->CreateForm(Form1);
     Application->CreateForm(Form2);
     Application->CreateForm(Form3);

@@ -1,6 +1,7 @@
 #include "ComponentTypes.h"
 
 #include "TPanel.h"
+#include "TStyle.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -54,7 +55,7 @@ QColor TFont::qcolor() const
 
 QPoint ClientOrigin(const QWidget* parent)
 {
-    if (const auto* panel = dynamic_cast<const TPanel*>(parent))
+    if (const auto* panel = qobject_cast<const TPanel*>(parent))
         return panel->ClientOrigin();
     return {0, 0};
 }
@@ -70,6 +71,8 @@ void SetCursorAndHint(QWidget* control, TCursor cursor, const char* hint)
 {
     if (cursor == TCursor::HandPoint)
         control->setCursor(Qt::PointingHandCursor);
-    if (hint && *hint)
+    if (hint && *hint) {
         control->setToolTip(QString::fromUtf8(hint));
+        control->setToolTipDuration(HintShowMs);
+    }
 }

@@ -46,23 +46,13 @@ QColor clBtnShadow();
 QColor clBtnHighlight();
 QColor clGrayText();
 
-// Character sets; every text of the program is ASCII, so the set changes no letter's shape.
-enum TFontCharset
-{
-    ANSI_CHARSET = 0,
-    DEFAULT_CHARSET = 1,
-    RUSSIAN_CHARSET = 204,
-    ARABIC_CHARSET = 178
-};
-
-// A font as face, character height in pixels, style, colour and character set.
+// A font as face, character height in pixels, style and colour.
 struct TFont
 {
     const char* name = "Tahoma";
     int height = 11;
     bool bold = false;
     QColor color = QColor(); // invalid: the system's window text colour
-    TFontCharset charset = DEFAULT_CHARSET;
 
     QFont qfont() const;
     QColor qcolor() const;

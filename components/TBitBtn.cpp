@@ -1,6 +1,6 @@
 #include "TBitBtn.h"
 
-#include "TApplication.h"
+#include "Dispatch.h"
 #include "TForm.h"
 #include "TMaskEdit.h"
 
@@ -42,7 +42,7 @@ TBitBtn::TBitBtn(QWidget* parent, const TBitBtnProps& props)
     setEnabled(props.enabled);
     connect(this, &QPushButton::clicked, this, [this] { Click(); });
     if (props.kind == TBitBtnKind::OK) {
-        if (auto* form = dynamic_cast<TForm*>(window()))
+        if (auto* form = qobject_cast<TForm*>(window()))
             form->SetDefaultButton(this);
     }
 }

@@ -27,6 +27,8 @@ struct TBitBtnProps
 // makes it its window's default button.
 class TBitBtn : public QPushButton
 {
+    Q_OBJECT
+
 public:
     TBitBtn(QWidget* parent, const TBitBtnProps& props);
     Q_DISABLE_COPY_MOVE(TBitBtn)

@@ -29,7 +29,6 @@ struct TFormProps
     TBorderStyle borderStyle = TBorderStyle::Sizeable;
     QColor color = QColor(); // invalid: clBtnFace
     TFont font = {};
-    bool autoSize = false; // the size follows the content; dragging the frame does not change it
     const char* iconResource = nullptr;
 };
 
@@ -37,6 +36,8 @@ struct TFormProps
 // above it and never carry a taskbar entry.
 class TForm : public QWidget
 {
+    Q_OBJECT
+
 public:
     TForm(QWidget* owner, const TFormProps& props);
     Q_DISABLE_COPY_MOVE(TForm)

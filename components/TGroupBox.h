@@ -15,6 +15,8 @@ struct TGroupBoxProps
 // A framed box whose caption interrupts the top of its frame; it takes its parent's colour.
 class TGroupBox : public QGroupBox
 {
+    Q_OBJECT
+
 public:
     TGroupBox(QWidget* parent, const TGroupBoxProps& props);
     Q_DISABLE_COPY_MOVE(TGroupBox)

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "ComponentTypes.h"
+#include "ClickableWidget.h"
 
 #include <QImage>
-#include <QWidget>
 
 struct TImageProps
 {
@@ -16,8 +15,10 @@ struct TImageProps
 
 // A picture drawn at its own size from the control's top-left corner, cut at the control's
 // edges; where it is smaller, whatever lies beneath shows through.
-class TImage : public QWidget
+class TImage : public ClickableWidget
 {
+    Q_OBJECT
+
 public:
     TImage(QWidget* parent, const TImageProps& props);
     Q_DISABLE_COPY_MOVE(TImage)
@@ -25,14 +26,9 @@ public:
     void SetPicture(const QImage& picture);
     const QImage& Picture() const { return m_picture; }
 
-    TNotifyEvent OnClick;
-
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QImage m_picture;
-    bool m_pressed = false;
 };

@@ -1,13 +1,10 @@
 #include "TLabel.h"
 
-#include "TApplication.h"
-
 #include <QFontMetrics>
-#include <QMouseEvent>
 #include <QPainter>
 
 TLabel::TLabel(QWidget* parent, const TLabelProps& props)
-    : QWidget(parent), OnClick(props.onClick), OnMouseMove(props.onMouseMove),
+    : ClickableWidget(parent, props.onClick, props.onMouseMove),
       m_caption(QString::fromUtf8(props.caption)), m_color(props.font.qcolor()),
       m_autoSize(props.autoSize), m_wordWrap(props.wordWrap)
 {
@@ -15,8 +12,6 @@ TLabel::TLabel(QWidget* parent, const TLabelProps& props)
     PlaceControl(this, props.name, props.left, props.top, props.width, props.height);
     SetCursorAndHint(this, props.cursor, props.hint);
     setAttribute(Qt::WA_TranslucentBackground);
-    if (OnMouseMove)
-        setMouseTracking(true);
     AdjustBounds();
     setVisible(props.visible);
 }
@@ -58,31 +53,4 @@ void TLabel::paintEvent(QPaintEvent*)
     p.setPen(m_color);
     const int flags = Qt::AlignLeft | Qt::AlignTop | (m_wordWrap ? Qt::TextWordWrap : 0);
     p.drawText(rect(), flags, m_caption);
-}
-
-void TLabel::mousePressEvent(QMouseEvent* event)
-{
-    m_pressed = event->button() == Qt::LeftButton;
-    QWidget::mousePressEvent(event);
-}
-
-void TLabel::mouseReleaseEvent(QMouseEvent* event)
-{
-    const bool click = m_pressed && event->button() == Qt::LeftButton &&
-                       rect().contains(event->position().toPoint());
-    m_pressed = false;
-    if (click && OnClick)
-        Dispatch([this] { OnClick(this); });
-    else
-        QWidget::mouseReleaseEvent(event);
-}
-
-void TLabel::mouseMoveEvent(QMouseEvent* event)
-{
-    if (OnMouseMove) {
-        const QPoint pos = event->position().toPoint();
-        const auto mods = event->modifiers();
-        Dispatch([this, pos, mods] { OnMouseMove(this, mods, pos.x(), pos.y()); });
-    }
-    QWidget::mouseMoveEvent(event);
 }

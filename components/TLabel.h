@@ -1,8 +1,6 @@
 #pragma once
 
-#include "ComponentTypes.h"
-
-#include <QWidget>
+#include "ClickableWidget.h"
 
 struct TLabelProps
 {
@@ -20,8 +18,10 @@ struct TLabelProps
 };
 
 // A text that paints no background of its own: its parent shows behind its letters.
-class TLabel : public QWidget
+class TLabel : public ClickableWidget
 {
+    Q_OBJECT
+
 public:
     TLabel(QWidget* parent, const TLabelProps& props);
     Q_DISABLE_COPY_MOVE(TLabel)
@@ -31,14 +31,8 @@ public:
     QColor FontColor() const { return m_color; }
     void SetFontColor(const QColor& color);
 
-    TNotifyEvent OnClick;
-    TMouseMoveEvent OnMouseMove;
-
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     void AdjustBounds();
@@ -47,5 +41,4 @@ private:
     QColor m_color;
     bool m_autoSize = true;
     bool m_wordWrap = false;
-    bool m_pressed = false;
 };

@@ -158,11 +158,6 @@ void TMaskEdit::inputMethodEvent(QInputMethodEvent* event)
     event->ignore();
 }
 
-void TMaskEdit::contextMenuEvent(QContextMenuEvent* event)
-{
-    QLineEdit::contextMenuEvent(event);
-}
-
 void TMaskEdit::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);

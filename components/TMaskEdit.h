@@ -22,6 +22,8 @@ struct TMaskEditProps
 // A time field: the eight-character time-of-day text, typed by the rules of the edit model.
 class TMaskEdit : public QLineEdit
 {
+    Q_OBJECT
+
 public:
     TMaskEdit(QWidget* parent, const TMaskEditProps& props);
     ~TMaskEdit() override;
@@ -55,7 +57,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
     bool event(QEvent* event) override;
 
 private:

@@ -1,8 +1,5 @@
 #include "TPanel.h"
 
-#include "TApplication.h"
-
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
@@ -31,7 +28,7 @@ QRect DrawBevel(QPainter& p, QRect r, TBevel bevel, int width)
 } // namespace
 
 TPanel::TPanel(QWidget* parent, const TPanelProps& props)
-    : QWidget(parent), OnClick(props.onClick), OnMouseMove(props.onMouseMove),
+    : ClickableWidget(parent, props.onClick, props.onMouseMove),
       m_caption(QString::fromUtf8(props.caption)),
       m_color(props.color.isValid() ? props.color : clBtnFace()), m_fontColor(props.font.qcolor()),
       m_paintsColor(props.paintsColor), m_edge(props.edge), m_outer(props.bevelOuter),
@@ -46,19 +43,12 @@ TPanel::TPanel(QWidget* parent, const TPanelProps& props)
         PlaceControl(this, props.name, props.left, props.top, props.width, props.height);
     }
     SetCursorAndHint(this, props.cursor, props.hint);
-    if (OnMouseMove)
-        setMouseTracking(true);
 }
 
 QPoint TPanel::ClientOrigin() const
 {
     const int e = m_edge == TPanelEdge::None ? 0 : EdgeWidth;
     return {e, e};
-}
-
-void TPanel::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
 }
 
 void TPanel::paintEvent(QPaintEvent*)
@@ -94,31 +84,4 @@ void TPanel::paintEvent(QPaintEvent*)
         p.setFont(font());
         p.drawText(r, Qt::AlignCenter, m_caption);
     }
-}
-
-void TPanel::mousePressEvent(QMouseEvent* event)
-{
-    m_pressed = event->button() == Qt::LeftButton;
-    QWidget::mousePressEvent(event);
-}
-
-void TPanel::mouseReleaseEvent(QMouseEvent* event)
-{
-    const bool click = m_pressed && event->button() == Qt::LeftButton &&
-                       rect().contains(event->position().toPoint());
-    m_pressed = false;
-    if (click && OnClick)
-        Dispatch([this] { OnClick(this); });
-    else
-        QWidget::mouseReleaseEvent(event);
-}
-
-void TPanel::mouseMoveEvent(QMouseEvent* event)
-{
-    if (OnMouseMove) {
-        const QPoint pos = event->position().toPoint();
-        const auto mods = event->modifiers();
-        Dispatch([this, pos, mods] { OnMouseMove(this, mods, pos.x(), pos.y()); });
-    }
-    QWidget::mouseMoveEvent(event);
 }

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "ComponentTypes.h"
-
-#include <QWidget>
+#include "ClickableWidget.h"
 
 enum class TBevel
 {
@@ -44,8 +42,10 @@ struct TPanelProps
     TMouseMoveEvent onMouseMove = {};
 };
 
-class TPanel : public QWidget
+class TPanel : public ClickableWidget
 {
+    Q_OBJECT
+
 public:
     TPanel(QWidget* parent, const TPanelProps& props);
     Q_DISABLE_COPY_MOVE(TPanel)
@@ -56,15 +56,8 @@ public:
     // Top-left of the client area, inside the system-drawn edge.
     QPoint ClientOrigin() const;
 
-    TNotifyEvent OnClick;
-    TMouseMoveEvent OnMouseMove;
-
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QString m_caption;
@@ -77,5 +70,4 @@ private:
     int m_bevelWidth = 1;
     int m_borderWidth = 0;
     bool m_alignClient = false;
-    bool m_pressed = false;
 };

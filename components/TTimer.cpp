@@ -1,6 +1,6 @@
 #include "TTimer.h"
 
-#include "TApplication.h"
+#include "Dispatch.h"
 
 TTimer::TTimer(QObject* owner, const TTimerProps& props)
     : QObject(owner), OnTimer(props.onTimer), m_interval(props.interval)

@@ -19,6 +19,8 @@ struct TTimerProps
 // the state it already has changes nothing. A tick whose handler raised an error keeps ticking.
 class TTimer : public QObject
 {
+    Q_OBJECT
+
 public:
     TTimer(QObject* owner, const TTimerProps& props);
     Q_DISABLE_COPY_MOVE(TTimer)

@@ -7,11 +7,7 @@
 TForm1* Form1 = nullptr;
 
 namespace {
-const TFont ButtonFont{.name = "Comic Sans MS",
-                       .height = 19,
-                       .bold = true,
-                       .color = clGreen,
-                       .charset = RUSSIAN_CHARSET};
+const TFont ButtonFont{.name = "Comic Sans MS", .height = 19, .bold = true, .color = clGreen};
 }
 
 TForm1::TForm1(QWidget* owner)

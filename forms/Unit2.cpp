@@ -20,16 +20,8 @@ TForm2* Form2 = nullptr;
 
 namespace {
 
-const TFont BigRed{.name = "Comic Sans MS",
-                   .height = 29,
-                   .bold = true,
-                   .color = clRed,
-                   .charset = RUSSIAN_CHARSET};
-const TFont ButtonFont{.name = "Comic Sans MS",
-                       .height = 21,
-                       .bold = true,
-                       .color = clGreen,
-                       .charset = RUSSIAN_CHARSET};
+const TFont BigRed{.name = "Comic Sans MS", .height = 29, .bold = true, .color = clRed};
+const TFont ButtonFont{.name = "Comic Sans MS", .height = 21, .bold = true, .color = clGreen};
 
 // The look shared by the window's painted frames: a flat edge, a raised bevel, a border in
 // the panel's colour and a lowered bevel.
@@ -64,17 +56,14 @@ TForm2::TForm2(QWidget* owner, IMultimediaService* sound)
 {
     Panel3 = new TPanel(
         this, FramedPanel({.name = "Panel3", .align = TAlign::Client, .color = clSkyBlue}));
-    Label3 = new TLabel(Panel3, {.name = "Label3",
-                                 .left = 65,
-                                 .top = 27,
-                                 .width = 250,
-                                 .height = 38,
-                                 .caption = "Morvandoni sozlang!",
-                                 .font = {.name = "Comic Sans MS",
-                                          .height = 27,
-                                          .bold = true,
-                                          .color = clRed,
-                                          .charset = RUSSIAN_CHARSET}});
+    Label3 = new TLabel(
+        Panel3, {.name = "Label3",
+                 .left = 65,
+                 .top = 27,
+                 .width = 250,
+                 .height = 38,
+                 .caption = "Morvandoni sozlang!",
+                 .font = {.name = "Comic Sans MS", .height = 27, .bold = true, .color = clRed}});
     BitBtn3 = new TBitBtn(Panel3, {.name = "BitBtn3",
                                    .left = 16,
                                    .top = 142,
@@ -124,19 +113,18 @@ TForm2::TForm2(QWidget* owner, IMultimediaService* sound)
                                  .caption = "Morvando",
                                  .font = BigRed,
                                  .autoSize = false});
-    Panel6 =
-        new TPanel(Panel3, {.name = "Panel6",
-                            .left = 391,
-                            .top = 11,
-                            .width = 49,
-                            .height = 20,
-                            .caption = "HELP",
-                            .font = {.name = "Tahoma", .height = 11, .charset = ARABIC_CHARSET},
-                            .color = clSilver,
-                            .paintsColor = true,
-                            .cursor = TCursor::HandPoint,
-                            .hint = "Dasturchi haqida ma'lumot",
-                            .onClick = On(this, &TForm2::Panel6Click)});
+    Panel6 = new TPanel(Panel3, {.name = "Panel6",
+                                 .left = 391,
+                                 .top = 11,
+                                 .width = 49,
+                                 .height = 20,
+                                 .caption = "HELP",
+                                 .font = {.name = "Tahoma", .height = 11},
+                                 .color = clSilver,
+                                 .paintsColor = true,
+                                 .cursor = TCursor::HandPoint,
+                                 .hint = "Dasturchi haqida ma'lumot",
+                                 .onClick = On(this, &TForm2::Panel6Click)});
     Panel7 =
         new TPanel(Panel3, {.name = "Panel7", .left = 390, .top = 37, .width = 50, .height = 54});
     Image1 = new TImage(Panel7, {.name = "Image1",
@@ -148,20 +136,18 @@ TForm2::TForm2(QWidget* owner, IMultimediaService* sound)
                                  .hint = "Ridirovani sozlash",
                                  .onClick = On(this, &TForm2::Image1Click)});
     Image1->SetPicture(QImage(QStringLiteral(":/icons/tools-48.png")));
-    Panel5 = new TPanel(
-        Panel3,
-        {.name = "Panel5",
-         .left = 361,
-         .top = 11,
-         .width = 24,
-         .height = 20,
-         .caption = "-",
-         .font = {.name = "Elephant", .height = 21, .color = clWhite, .charset = ANSI_CHARSET},
-         .color = clRed,
-         .paintsColor = true,
-         .cursor = TCursor::HandPoint,
-         .hint = "Svernut",
-         .onClick = On(this, &TForm2::Panel5Click)});
+    Panel5 = new TPanel(Panel3, {.name = "Panel5",
+                                 .left = 361,
+                                 .top = 11,
+                                 .width = 24,
+                                 .height = 20,
+                                 .caption = "-",
+                                 .font = {.name = "Elephant", .height = 21, .color = clWhite},
+                                 .color = clRed,
+                                 .paintsColor = true,
+                                 .cursor = TCursor::HandPoint,
+                                 .hint = "Svernut",
+                                 .onClick = On(this, &TForm2::Panel5Click)});
     MaskEdit1 = new TMaskEdit(Panel3, {.name = "MaskEdit1",
                                        .left = 195,
                                        .top = 142,

@@ -14,18 +14,11 @@ TForm3* Form3 = nullptr;
 
 namespace {
 
-const TFont Heading{
-    .name = "Tahoma", .height = 19, .bold = true, .color = clAqua, .charset = RUSSIAN_CHARSET};
+const TFont Heading{.name = "Tahoma", .height = 19, .bold = true, .color = clAqua};
 const TFont About{.name = "Tahoma", .height = 19, .bold = true, .color = clWhite};
-const TFont Name{.name = "Lucida Calligraphy",
-                 .height = 19,
-                 .bold = true,
-                 .color = clWhite,
-                 .charset = ANSI_CHARSET};
-const TFont ContactHeading{
-    .name = "Comic Sans MS", .height = 19, .color = clAqua, .charset = RUSSIAN_CHARSET};
-const TFont ContactLink{
-    .name = "Comic Sans MS", .height = 19, .color = clLime, .charset = RUSSIAN_CHARSET};
+const TFont Name{.name = "Lucida Calligraphy", .height = 19, .bold = true, .color = clWhite};
+const TFont ContactHeading{.name = "Comic Sans MS", .height = 19, .color = clAqua};
+const TFont ContactLink{.name = "Comic Sans MS", .height = 19, .color = clLime};
 
 // The help sign at every size the desktop may ask for.
 QIcon HelpIcon()
@@ -55,8 +48,7 @@ TForm3::TForm3(QWidget* owner)
                     .clientWidth = 617,
                     .clientHeight = 569,
                     .borderStyle = TBorderStyle::Sizeable,
-                    .font = {.name = "Tahoma", .height = 11},
-                    .autoSize = true})
+                    .font = {.name = "Tahoma", .height = 11}})
 {
     setWindowIcon(HelpIcon());
 
@@ -73,28 +65,22 @@ TForm3::TForm3(QWidget* owner)
         new TImage(Panel1, {.name = "Image1", .left = 0, .top = 21, .width = 617, .height = 604});
     Image2 =
         new TImage(Panel1, {.name = "Image2", .left = 0, .top = 0, .width = 617, .height = 166});
-    Label1 = new TLabel(Panel1, {.name = "Label1",
-                                 .left = 454,
-                                 .top = 518,
-                                 .width = 140,
-                                 .height = 35,
-                                 .caption = AboutTexts::Date,
-                                 .font = {.name = "Comic Sans MS",
-                                          .height = 24,
-                                          .bold = true,
-                                          .color = clAqua,
-                                          .charset = RUSSIAN_CHARSET}});
-    Label2 = new TLabel(Panel1, {.name = "Label2",
-                                 .left = 30,
-                                 .top = 143,
-                                 .width = 98,
-                                 .height = 23,
-                                 .caption = AboutTexts::DeveloperHeading,
-                                 .font = {.name = "Tahoma",
-                                          .height = 19,
-                                          .bold = true,
-                                          .color = clAqua,
-                                          .charset = DEFAULT_CHARSET}});
+    Label1 = new TLabel(
+        Panel1, {.name = "Label1",
+                 .left = 454,
+                 .top = 518,
+                 .width = 140,
+                 .height = 35,
+                 .caption = AboutTexts::Date,
+                 .font = {.name = "Comic Sans MS", .height = 24, .bold = true, .color = clAqua}});
+    Label2 = new TLabel(Panel1,
+                        {.name = "Label2",
+                         .left = 30,
+                         .top = 143,
+                         .width = 98,
+                         .height = 23,
+                         .caption = AboutTexts::DeveloperHeading,
+                         .font = {.name = "Tahoma", .height = 19, .bold = true, .color = clAqua}});
     Label3 = new TLabel(Panel1, {.name = "Label3",
                                  .left = 30,
                                  .top = 292,

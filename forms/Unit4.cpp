@@ -19,18 +19,9 @@ TForm4* Form4 = nullptr;
 
 namespace {
 
-const TFont PromptFont{.name = "Comic Sans MS",
-                       .height = 27,
-                       .bold = true,
-                       .color = clRed,
-                       .charset = RUSSIAN_CHARSET};
-const TFont ButtonFont{.name = "Comic Sans MS",
-                       .height = 21,
-                       .bold = true,
-                       .color = clGreen,
-                       .charset = RUSSIAN_CHARSET};
-const TFont HeadingFont{
-    .name = "Tahoma", .height = 16, .color = clBlack, .charset = RUSSIAN_CHARSET};
+const TFont PromptFont{.name = "Comic Sans MS", .height = 27, .bold = true, .color = clRed};
+const TFont ButtonFont{.name = "Comic Sans MS", .height = 21, .bold = true, .color = clGreen};
+const TFont HeadingFont{.name = "Tahoma", .height = 16, .color = clBlack};
 const TFont FieldFont{.name = "Tahoma", .height = 13, .color = clLime};
 const TFont ChooserFont{.name = "Tahoma", .height = 15, .color = clAqua};
 
@@ -54,8 +45,7 @@ TForm4::TForm4(QWidget* owner)
                     .caption = " ",
                     .clientWidth = 574,
                     .clientHeight = 362,
-                    .borderStyle = TBorderStyle::None,
-                    .autoSize = true})
+                    .borderStyle = TBorderStyle::None})
 {
     Panel3 = new TPanel(this, {.name = "Panel3",
                                .align = TAlign::Client,
