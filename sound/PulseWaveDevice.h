@@ -58,6 +58,7 @@ struct PulseWaveService::Device
     pa_operation* drain = nullptr;
     // Preparing and Starting: ready by; Sounding: heard from by.
     std::chrono::steady_clock::time_point deadline{};
-    std::chrono::steady_clock::time_point timingAsked{};
+    std::chrono::steady_clock::time_point topUpAt{}; // Sounding: written ahead again by
+    std::int64_t readIndex = 0; // Sounding: how far the server has been seen to play
     std::vector<float> buffer;
 };

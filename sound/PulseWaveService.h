@@ -95,6 +95,8 @@ private:
     void startStream(Device& device);
     void streamReady(Device& device);
     void uncork(Device& device);
+    void fill(Device& device, std::size_t requested);
+    void topUp(Device& device);
     void endPlay(Device& device, MciResult result);
     void discardStream(Device& device);
     void stopStream(Device& device);

@@ -15,12 +15,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Phase = PulseWaveService::Device::Phase;
 
-// Asked for at the start, so that the first sample is heard within milliseconds of the play.
+// The stream's target length, kept for the whole play: the server's own period follows it, so
+// that the first sample is heard within milliseconds of the play.
 constexpr pa_usec_t TargetLatency = 10 * PA_USEC_PER_MSEC;
-// Kept buffered once the sound has started, so that a busy machine cannot starve it.
-constexpr pa_usec_t Cushion = 150 * PA_USEC_PER_MSEC;
-// How often a sounding stream asks where the server has got to, for the position.
-constexpr auto TimingInterval = std::chrono::milliseconds(50);
+// How far ahead of what is heard a sounding stream is written, beyond the target length: the
+// server holds it, so that a busy machine that leaves the sound thread waiting cannot starve the
+// sound. A corked stream gets only what the server asks for: a server may size its period by
+// what a stream holds when it starts, and the first sample would wait for it.
+constexpr pa_usec_t WriteAhead = 500 * PA_USEC_PER_MSEC;
+// How often a sounding stream is topped up to that and asked where the server has got to.
+constexpr auto TopUpInterval = std::chrono::milliseconds(40);
 constexpr sf_count_t ChunkFrames = 4096;
 
 std::string milliseconds(std::chrono::milliseconds span)
@@ -351,6 +355,8 @@ void PulseWaveService::uncork(Device& device)
     device.phase = Phase::Sounding;
     device.answered = false;
     device.deadline = Clock::now() + StreamTimeout; // for the server's first answer
+    device.topUpAt = Clock::now() + TopUpInterval;
+    device.readIndex = 0;
     if (pa_operation* op = pa_stream_cork(device.stream, 0, nullptr, nullptr))
         pa_operation_unref(op);
     if (device.dataEnded && !device.drain) { // the whole sound is in the server already
@@ -443,6 +449,9 @@ void PulseWaveService::checkDeadlines()
         serverLost("no answer in " + milliseconds(ConnectTimeout), true);
         return;
     }
+    for (const auto& device : m_open)
+        if (device->phase == Phase::Sounding && now >= device->topUpAt)
+            topUp(*device);
     for (const auto& device : m_open) {
         if (waitsForTheServer(device->phase) && now >= device->deadline) {
             // One stream that gets no answer means a server that gives none: start afresh.
@@ -465,9 +474,12 @@ int PulseWaveService::usecsToNextDeadline() const
     Clock::time_point next = Clock::time_point::max();
     if (m_context && m_connectDeadline != Clock::time_point{})
         next = std::min(next, m_connectDeadline);
-    for (const auto& device : m_open)
+    for (const auto& device : m_open) {
         if (waitsForTheServer(device->phase))
             next = std::min(next, device->deadline);
+        if (device->phase == Phase::Sounding)
+            next = std::min(next, device->topUpAt);
+    }
     if (!m_context && m_retryAt != Clock::time_point{})
         next = std::min(next, m_retryAt);
     if (next == Clock::time_point::max())
@@ -501,48 +513,66 @@ void PulseWaveService::onStreamState(pa_stream* stream, void* userdata)
         device.service->endPlay(device, MciPlaybackFailed);
 }
 
-void PulseWaveService::onStreamStarted(pa_stream* stream, void* userdata)
+void PulseWaveService::onStreamStarted(pa_stream*, void* userdata)
 {
-    // Heard already: from now on a deeper buffer costs no delay and keeps the sound whole.
     Device& device = *static_cast<Device*>(userdata);
     device.answered = true;
     device.deadline = Clock::now() + StallTimeout;
-    const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream);
-    const auto cushion =
-        static_cast<std::uint32_t>(pa_usec_to_bytes(Cushion, pa_stream_get_sample_spec(stream)));
-    if (!granted || granted->tlength >= cushion)
-        return;
-    pa_buffer_attr attr = *granted;
-    attr.tlength = cushion;
-    attr.maxlength = std::max(granted->maxlength, cushion);
-    if (pa_operation* op = pa_stream_set_buffer_attr(stream, &attr, nullptr, nullptr))
-        pa_operation_unref(op);
 }
 
-void PulseWaveService::onStreamTiming(pa_stream*, void* userdata)
+void PulseWaveService::onStreamTiming(pa_stream* stream, void* userdata)
 {
     Device& device = *static_cast<Device*>(userdata);
     if (device.phase != Phase::Sounding)
         return;
-    device.answered = true;
-    device.deadline = Clock::now() + StallTimeout;
+    // Only a server that goes on playing counts as answering: one whose graph has stopped may
+    // still tell where it stands.
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+    if (timing && !timing->read_index_corrupt && timing->read_index > device.readIndex) {
+        device.readIndex = timing->read_index;
+        device.answered = true;
+        device.deadline = Clock::now() + StallTimeout;
+    }
     device.service->publishPosition(device);
 }
 
 void PulseWaveService::onTimingInfo(pa_stream*, int, void*) {}
 
-void PulseWaveService::onStreamWrite(pa_stream* stream, std::size_t bytes, void* userdata)
+void PulseWaveService::onStreamWrite(pa_stream*, std::size_t bytes, void* userdata)
 {
     Device& device = *static_cast<Device*>(userdata);
-    const bool sounding = device.phase == Phase::Sounding;
-    if (sounding) {
+    if (device.phase == Phase::Sounding) {
         device.answered = true;
         device.deadline = Clock::now() + StallTimeout;
     }
-    if (device.drain || device.dataEnded)
+    device.service->fill(device, bytes);
+}
+
+void PulseWaveService::fill(Device& device, std::size_t requested)
+{
+    if (!device.stream || device.drain || device.dataEnded)
         return;
+    pa_stream* stream = device.stream;
+    const bool sounding = device.phase == Phase::Sounding;
     const std::size_t frameBytes = sizeof(float) * static_cast<std::size_t>(device.info.channels);
-    auto wanted = static_cast<sf_count_t>(bytes / frameBytes);
+    // What the server holds that has not been heard yet; before the first timing, all of it.
+    const sf_count_t written = device.decoded - device.playStart;
+    sf_count_t unheard = written;
+    pa_usec_t heard = 0;
+    if (sounding && pa_stream_get_time(stream, &heard) == 0)
+        unheard = std::max<sf_count_t>(
+            0, written -
+                   static_cast<sf_count_t>(heard * static_cast<pa_usec_t>(device.info.samplerate) /
+                                           PA_USEC_PER_SEC));
+    // The server takes what it asks for and more, up to its maximum length: once it plays, the
+    // sound is kept written ahead by a span a busy machine cannot eat up, well within that.
+    sf_count_t ahead = static_cast<sf_count_t>(
+        pa_usec_to_bytes(WriteAhead, pa_stream_get_sample_spec(stream)) / frameBytes);
+    if (const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream))
+        ahead = std::min<sf_count_t>(ahead, granted->maxlength / 2 / frameBytes);
+    auto wanted = static_cast<sf_count_t>(requested / frameBytes);
+    if (sounding)
+        wanted = std::max(wanted, ahead - unheard);
     while (wanted > 0) {
         const sf_count_t chunk = std::min(wanted, ChunkFrames);
         device.buffer.resize(static_cast<std::size_t>(chunk * device.info.channels));
@@ -565,15 +595,18 @@ void PulseWaveService::onStreamWrite(pa_stream* stream, std::size_t bytes, void*
             break;
         }
     }
-    if (!sounding)
-        return;
-    const Clock::time_point now = Clock::now();
-    if (now - device.timingAsked >= TimingInterval) {
-        device.timingAsked = now;
-        if (pa_operation* op = pa_stream_update_timing_info(stream, onTimingInfo, &device))
+    if (sounding)
+        device.service->publishPosition(device);
+}
+
+void PulseWaveService::topUp(Device& device)
+{
+    device.topUpAt = Clock::now() + TopUpInterval;
+    fill(device, 0);
+    // The answer keeps the position and the time heard up to date, and shows the server alive.
+    if (device.stream)
+        if (pa_operation* op = pa_stream_update_timing_info(device.stream, onTimingInfo, &device))
             pa_operation_unref(op);
-    }
-    device.service->publishPosition(device);
 }
 
 void PulseWaveService::onDrained(pa_stream*, int, void* userdata)

@@ -18,7 +18,11 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
+#include <unistd.h>
 
 using namespace wavefixtures;
 
@@ -125,48 +129,109 @@ TEST_F(SoundFaultsTest, ServerKilledBetweenBellsIsReportedOnceAndTheBellsComeBac
     EXPECT_EQ(program->errors.size(), 2);
 }
 
-// The window thread's time spent waiting for a processor so far, in ms, as the kernel counts
-// it; 0 where it is not counted.
-double WaitedForACpuMs()
+// The window thread's scheduler counts so far, in ms: time run on a processor and time spent
+// ready to run but waiting for one; 0 where they are not counted.
+struct CpuTimes
 {
-    QFile stats(QStringLiteral("/proc/thread-self/schedstat"));
+    double ran = 0;
+    double waited = 0;
+};
+CpuTimes ThreadCpuTimes(const QString& task = QStringLiteral("/proc/thread-self"))
+{
+    QFile stats(task + QStringLiteral("/schedstat"));
     if (!stats.open(QIODevice::ReadOnly))
-        return 0;
+        return {};
     const QList<QByteArray> fields = stats.readAll().split(' ');
-    return fields.size() >= 2 ? fields[1].toDouble() / 1e6 : 0;
+    if (fields.size() < 2)
+        return {};
+    return {fields[0].toDouble() / 1e6, fields[1].toDouble() / 1e6};
+}
+
+// Whether a thread is running or ready to run, as opposed to sleeping on something.
+bool Runnable(const QString& task)
+{
+    QFile stat(task + QStringLiteral("/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype state = line.lastIndexOf(") ") + 2; // after the name, which may hold blanks
+    return state >= 2 && state < line.size() && line[state] == 'R';
 }
 
 // Notes the longest gap between the ticks of a 10 ms timer on the window thread, less the time
-// the thread was ready to run but waiting for a processor (the other programs' share of a busy
-// machine): how long anything held the thread.
+// the thread could have run but did not: how long anything held the thread. That time is
+// counted twice over and the smaller figure kept. The kernel counts the time spent waiting for a
+// processor, the other programs' share of a busy machine; but on a virtual machine whose
+// processors the host takes away now and then the thread is running as far as the kernel knows
+// and nothing counts that time. A second thread therefore looks every millisecond whether the
+// window thread is sleeping on something: the time it was not, less the time it ran, was not
+// the program's doing either. A thread waiting for a lock or an answer sleeps, and shows in both.
 class StallProbe
 {
 public:
     StallProbe()
     {
+        const QString task = QStringLiteral("/proc/self/task/%1").arg(QString::number(::gettid()));
+        m_watcher = std::thread([this, task] {
+            QElapsedTimer clock;
+            clock.start();
+            while (!m_stop) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                const qint64 span = clock.nsecsElapsed();
+                clock.restart();
+                if (Runnable(task))
+                    m_runnableNs += span;
+            }
+        });
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(10);
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
-            const double waited = WaitedForACpuMs();
+            const CpuTimes now = ThreadCpuTimes();
+            const double runnable = double(m_runnableNs.load()) / 1e6;
             const double gap = double(m_since.nsecsElapsed()) / 1e6;
             m_since.restart();
+            const double ran = now.ran - m_last.ran;
+            const double held = std::min(gap - (now.waited - m_last.waited),
+                                         gap - std::max(0.0, runnable - m_runnable - ran));
             m_longestGap = std::max(m_longestGap, gap);
-            m_longestHeld = std::max(m_longestHeld, gap - (waited - m_waited));
-            m_waited = waited;
+            if (held > m_longestHeld) {
+                m_longestHeld = held;
+                m_heldRunning = ran;
+            }
+            m_last = now;
+            m_runnable = runnable;
         });
-        m_waited = WaitedForACpuMs();
+        m_last = ThreadCpuTimes();
         m_since.start();
         m_timer.start();
     }
+    ~StallProbe()
+    {
+        m_stop = true;
+        m_watcher.join();
+    }
+    Q_DISABLE_COPY_MOVE(StallProbe)
+
     double longestHeldMs() const { return m_longestHeld; }
-    double longestGapMs() const { return m_longestGap; }
+    // For the failure message: the longest gap and how the longest hold was spent.
+    std::string describe() const
+    {
+        return "longest gap " + std::to_string(m_longestGap) + " ms; longest hold ran " +
+               std::to_string(m_heldRunning) + " ms, slept " +
+               std::to_string(m_longestHeld - m_heldRunning) + " ms";
+    }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_since;
-    double m_waited = 0;
+    CpuTimes m_last;
+    double m_runnable = 0;
     double m_longestGap = 0;
     double m_longestHeld = 0;
+    double m_heldRunning = 0;
+    std::atomic<qint64> m_runnableNs{0};
+    std::atomic<bool> m_stop{false};
+    std::thread m_watcher;
 };
 
 // The server stopped (SIGSTOP): its socket still accepts, it never answers. The windows go on
@@ -186,7 +251,7 @@ TEST_F(SoundFaultsTest, AHungServerNeverStallsTheWindowsAndTheNextBellAfterItIsH
         // Past the bell, the service giving the server up, and the error box's notice.
         processUntil([this] { return !program->errors.isEmpty(); }, 5000);
         processUntil([] { return false; }, 200);
-        EXPECT_LE(probe.longestHeldMs(), 20.0) << "longest gap " << probe.longestGapMs() << " ms";
+        EXPECT_LE(probe.longestHeldMs(), 20.0) << probe.describe();
     }
     EXPECT_EQ(Form2->Label2->Caption(), QStringLiteral("Morvando"));
     EXPECT_FALSE(Form2->MediaPlayer1->Playing());
