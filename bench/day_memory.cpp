@@ -3,8 +3,9 @@
 // tick, as fast as they go, with the window shown and repainted; the sound service plays
 // nothing. Usage: bench_day_memory DIR  (DIR holds one WAV file).
 #include "Clock.h"
-#include "IClock.h"
-#include "MultimediaService.h"
+#include "FakeMultimediaService.h"
+#include "ResidentMemory.h"
+#include "SteppedClock.h"
 #include "TApplication.h"
 #include "TBitBtn.h"
 #include "TSoundChooser.h"
@@ -17,55 +18,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QTimer>
 
 #include <cstdio>
 
 namespace {
-
-class SteppedClock : public IClock
-{
-public:
-    QDateTime time = QDateTime(QDate(2026, 9, 1), QTime(0, 0));
-    QDateTime now() const override { return time; }
-};
-
-// Opens and plays without a sound server; counts the plays.
-class SilentService : public IMultimediaService
-{
-public:
-    int plays = 0;
-    MciResult open(const QString&, MciDeviceId& id) override
-    {
-        id = 1;
-        return MciOk;
-    }
-    MciResult status(MciDeviceId, std::int64_t& position, std::int64_t& length) override
-    {
-        position = 0;
-        length = 1;
-        return MciOk;
-    }
-    MciResult seekToStart(MciDeviceId) override { return MciOk; }
-    MciResult play(MciDeviceId, MciPlayEnd) override
-    {
-        ++plays;
-        return MciOk;
-    }
-    MciResult close(MciDeviceId) override { return MciOk; }
-};
-
-long ResidentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').front().toLong();
-    return -1;
-}
 
 void RunFor(int ms)
 {
@@ -83,9 +40,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s DIR-WITH-ONE-WAV\n", argv[0]);
         return 2;
     }
-    SteppedClock clock;
+    SteppedClock clock(QDateTime(QDate(2026, 9, 1), QTime(0, 0)));
     SetClock(&clock);
-    SilentService sound;
+    FakeMultimediaService sound; // plays nothing
+    sound.logCalls = false;
     auto* application = new TApplication;
     application->Initialize();
     int errors = 0;
@@ -100,7 +58,7 @@ int main(int argc, char** argv)
     Dispatch([] { Form4->FileListBox1DblClick(Form4->FileListBox1); });
     Form2->BitBtn3Click(Form2->BitBtn3);
     RunFor(1000);
-    const long before = ResidentKb();
+    const long before = ResidentKiB();
 
     QElapsedTimer elapsed;
     elapsed.start();
@@ -114,7 +72,7 @@ int main(int argc, char** argv)
     }
     const qint64 ms = elapsed.elapsed();
     RunFor(1000);
-    const long after = ResidentKb();
+    const long after = ResidentKiB();
     std::printf("RESULT day %ld %ld %d %d %lld\n", before, after, sound.plays - 1, errors,
                 static_cast<long long>(ms));
 

@@ -2,6 +2,8 @@
 // just before exec until the first window with its process id (_NET_WM_PID) is viewable, then
 // reads its resident set after SETTLE ms and ends it. Prints every run and the medians.
 // Usage: bench_startup RUNS SETTLE-MS PROGRAM [ARGS...]
+#include "ResidentMemory.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -10,7 +12,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -62,21 +63,6 @@ bool Mapped(Display* display, Atom clientList, Atom wmPid, pid_t pid)
     return found;
 }
 
-long ResidentKb(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            long kb = -1;
-            status >> kb;
-            return kb;
-        }
-        status.ignore(1 << 16, '\n');
-    }
-    return -1;
-}
-
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -120,7 +106,7 @@ int main(int argc, char** argv)
         }
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
-        const long kb = ResidentKb(pid);
+        const long kb = ResidentKiB(std::to_string(pid));
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
         if (!mapped) {

@@ -16,6 +16,21 @@ fail() {
     exit 1
 }
 
+# Run from plain ctest without the display or sound server that scripts/test starts, the test
+# says it was skipped (exit 77) rather than failing.
+skip() {
+    echo "SKIP: $*"
+    exit 77
+}
+need_display() {
+    command -v xdotool >/dev/null || skip "xdotool is not installed"
+    [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1 || skip "no X display (DISPLAY=${DISPLAY:-})"
+}
+need_sound_server() {
+    command -v pactl >/dev/null || skip "pactl is not installed"
+    pactl info >/dev/null 2>&1 || skip "no sound server"
+}
+
 # Starts the program in the background; extra environment as VAR=value arguments.
 start_app() {
     env "$@" "$MORVANDO_BIN" >"$E2E_TMP/app.log" 2>&1 &

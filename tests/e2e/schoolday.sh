@@ -7,6 +7,8 @@
 # preview may sound, and the status must follow the bells; "Chiqish" then ends the program with
 # status 0.
 . "$(dirname "$0")/lib.sh"
+need_display
+need_sound_server
 
 FAKETIME_LIB=${FAKETIME_LIB:-/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1}
 BELL_TOLERANCE=${BELL_TOLERANCE:-0.150}

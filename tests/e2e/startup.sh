@@ -2,6 +2,7 @@
 # The program starts on its welcome window; Enter confirms it and the main window appears;
 # "Chiqish" ends the program with status 0.
 . "$(dirname "$0")/lib.sh"
+need_display
 
 start_app
 wait_window Form1

@@ -4,6 +4,8 @@
 # minimise and restore with their taskbar entries, the about window's fixed size, and real keys
 # after "Boshlash".
 . "$(dirname "$0")/lib.sh"
+need_display
+need_sound_server
 
 # The file list shows the *.wav of the program's working directory.
 cd "$E2E_TMP"

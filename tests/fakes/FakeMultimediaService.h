@@ -8,7 +8,8 @@
 #include <set>
 
 // A scripted multimedia service: results are set by the test, calls are logged, and the sound
-// "plays" until finish() is called.
+// "plays" until finish() is called. With logCalls off it is a silent service that only counts
+// its plays, for runs too long to keep a log.
 class FakeMultimediaService : public IMultimediaService
 {
 public:
@@ -19,12 +20,14 @@ public:
     std::int64_t position = 0;
     bool sounding = false;
     int playsStarted = 0; // plays that started the sound from the current position
+    int plays = 0;        // every call of play()
+    bool logCalls = true;
     QStringList calls;
     std::set<MciDeviceId> openDevices;
 
     MciResult open(const QString& path, MciDeviceId& id) override
     {
-        calls << QStringLiteral("open ") + path;
+        Note(QStringLiteral("open ") + path);
         if (openResult != MciOk)
             return openResult;
         id = m_nextId++;
@@ -35,20 +38,21 @@ public:
     }
     MciResult status(MciDeviceId, std::int64_t& pos, std::int64_t& len) override
     {
-        calls << QStringLiteral("status");
+        Note(QStringLiteral("status"));
         pos = position;
         len = length;
         return MciOk;
     }
     MciResult seekToStart(MciDeviceId) override
     {
-        calls << QStringLiteral("seek");
+        Note(QStringLiteral("seek"));
         position = 0;
         return MciOk;
     }
     MciResult play(MciDeviceId, MciPlayEnd onEnd) override
     {
-        calls << QStringLiteral("play");
+        ++plays;
+        Note(QStringLiteral("play"));
         if (playResult != MciOk)
             return playResult;
         if (!sounding)
@@ -59,7 +63,7 @@ public:
     }
     MciResult close(MciDeviceId id) override
     {
-        calls << QStringLiteral("close %1").arg(id);
+        Note(QStringLiteral("close %1").arg(id));
         if (closeResult != MciOk)
             return closeResult;
         openDevices.erase(id);
@@ -85,6 +89,12 @@ public:
     }
 
 private:
+    void Note(const QString& call)
+    {
+        if (logCalls)
+            calls << call;
+    }
+
     MciDeviceId m_nextId = 1;
     MciPlayEnd m_onEnd;
 };

@@ -1,6 +1,6 @@
 // The bell log: the lines a technician reads for each bell, failure and clock jump, caught
 // from Qt's message handler.
-#include "FormsFixture.h"
+#include "ProgramFixture.h"
 
 #include "TBitBtn.h"
 #include "TMaskEdit.h"

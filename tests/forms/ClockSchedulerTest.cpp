@@ -1,6 +1,6 @@
 // The clock, Start, the bell scheduler, the set-up prompt and the sound double-click, driven by
 // explicit ticks and a fake clock.
-#include "FormsFixture.h"
+#include "ProgramFixture.h"
 
 #include "TBitBtn.h"
 #include "TLabel.h"

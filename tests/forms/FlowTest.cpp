@@ -1,5 +1,5 @@
 // The windows' flow: every move between them, as the operator makes it.
-#include "FormsFixture.h"
+#include "ProgramFixture.h"
 
 #include "TBitBtn.h"
 #include "TImage.h"

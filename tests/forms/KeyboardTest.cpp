@@ -1,5 +1,5 @@
 // The keyboard: Enter on the default button, the tab orders, and typing into time fields.
-#include "FormsFixture.h"
+#include "ProgramFixture.h"
 
 #include "TBitBtn.h"
 #include "TMaskEdit.h"

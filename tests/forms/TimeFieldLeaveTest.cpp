@@ -1,7 +1,7 @@
 // Leaving a time field of the settings window: a changed field whose required digits are
 // incomplete cannot be left by any path, and the operator's visit to a field survives other
 // windows and error boxes coming and going.
-#include "FormsFixture.h"
+#include "ProgramFixture.h"
 
 #include "TBitBtn.h"
 #include "TMaskEdit.h"

@@ -2,6 +2,7 @@
 // the ticks delivered as a busy machine delivers them: late, early, now and then one missing.
 #include "ProgramFixture.h"
 #include "RecordingService.h"
+#include "ResidentMemory.h"
 
 #include "Timetable.h"
 
@@ -43,17 +44,6 @@ long HeapKiB()
 #else
     return -1;
 #endif
-}
-
-long ResidentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').front().toLong();
-    return -1;
 }
 
 // Under the sanitizers a simulated second costs about a third of a millisecond, so a week of

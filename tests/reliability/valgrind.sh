@@ -2,17 +2,20 @@
 # The real program under valgrind's memcheck for about ten seconds on the virtual display of
 # scripts/test: the welcome window, Enter, the main window ticking, then "Chiqish". Fails when a
 # block is definitely lost where our own code allocated it. Valgrind cannot run the sanitized
-# test build, so the program is built plainly (Debug) into build-valgrind. Exit 77: skipped.
-# Usage: valgrind.sh [repository root]
+# test build, so the program is built plainly (Debug) into a build folder outside the source tree
+# (ctest passes one under its own; by hand a folder under $TMPDIR). Exit 77: skipped.
+# Usage: valgrind.sh [repository root [build folder]]
 set -euo pipefail
 root=$(cd "${1:-$(dirname "$0")/../..}" && pwd)
 command -v valgrind >/dev/null || { echo "valgrind is not installed: skipped"; exit 77; }
 command -v xdotool >/dev/null || { echo "xdotool is not installed: skipped"; exit 77; }
 [ -n "${DISPLAY:-}" ] || { echo "no display: skipped"; exit 77; }
 
-build="$root/build-valgrind"
+build=${2:-${TMPDIR:-/tmp}/morvando-build-valgrind}
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORVANDO_SANITIZE=OFF \
-      -DMORVANDO_TESTS=OFF >/dev/null
+      -DMORVANDO_TESTS=OFF "${launcher[@]}" >/dev/null
 cmake --build "$build" -j2 --target morvando >/dev/null
 MORVANDO_BIN="$build/bin/morvando"
 

@@ -1,7 +1,7 @@
 #include "Clock.h"
 #include "Errors.h"
 #include "FormatSettings.h"
-#include "IClock.h"
+#include "SteppedClock.h"
 #include "TimeFormat.h"
 #include "TimeParse.h"
 
@@ -282,19 +282,9 @@ TEST(FormatSettingsTest, TestsCanReplaceAndResetTheSettings)
     EXPECT_EQ(StrToTime(QStringLiteral("08:05:03")), QTime(8, 5, 3));
 }
 
-class FixedClock : public IClock
-{
-public:
-    explicit FixedClock(QDateTime when) : m_when(std::move(when)) {}
-    QDateTime now() const override { return m_when; }
-
-private:
-    QDateTime m_when;
-};
-
 TEST(NowTest, ReadsTheInstalledClock)
 {
-    const FixedClock clock(QDateTime(QDate(2024, 9, 2), QTime(7, 59, 58)));
+    const SteppedClock clock(QDateTime(QDate(2024, 9, 2), QTime(7, 59, 58)));
     SetClock(&clock);
     EXPECT_EQ(Now(), QDateTime(QDate(2024, 9, 2), QTime(7, 59, 58)));
     SetClock(nullptr);

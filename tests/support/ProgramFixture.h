@@ -1,9 +1,10 @@
 #pragma once
 
 #include "Clock.h"
+#include "FakeMultimediaService.h"
 #include "FormatSettings.h"
-#include "IClock.h"
 #include "MultimediaService.h"
+#include "SteppedClock.h"
 #include "TApplication.h"
 #include "TBitBtn.h"
 #include "TMaskEdit.h"
@@ -21,45 +22,49 @@
 
 #include <gtest/gtest.h>
 
-// The wall clock the windows read; a test moves it as it likes, jumps included.
-class SteppedClock : public IClock
-{
-public:
-    QDateTime time = QDateTime(QDate(2026, 9, 1), QTime(7, 0, 0));
-    QDateTime now() const override { return time; }
-    void set(int h, int m, int s) { time.setTime(QTime(h, m, s)); }
-};
-
 // The four windows as the program creates them, on the given sound service and a stepped
-// clock. With hookErrors the error box becomes a list of the messages it would have shown.
+// clock. With hookErrors the error box becomes a list of the messages it would have shown; with
+// fixedTimeFormat the windows are made under a 24-hour, leading-zero, ':' time format.
 class ProgramFixture
 {
 public:
-    ProgramFixture(IMultimediaService* sound, bool hookErrors)
+    ProgramFixture() = default;
+    ProgramFixture(IMultimediaService* sound, bool hookErrors) { Open(sound, hookErrors, true); }
+    ~ProgramFixture() { Close(); }
+    Q_DISABLE_COPY_MOVE(ProgramFixture)
+
+    void Open(IMultimediaService* sound, bool hookErrors, bool fixedTimeFormat)
     {
-        TFormatSettings fs;
-        SetFormatSettings(fs); // 24-hour, leading zero, ':'
+        if (fixedTimeFormat) {
+            TFormatSettings fs;
+            SetFormatSettings(fs); // 24-hour, leading zero, ':'
+            m_fixedTimeFormat = true;
+        }
         SetClock(&clock);
-        m_app = new TApplication;
-        m_app->Initialize();
+        app = new TApplication;
+        app->Initialize();
         if (hookErrors)
-            m_app->ErrorBoxHook = [this](const QString& text) { errors << text; };
-        m_app->CreateForm(Form1);
-        m_app->CreateForm(Form2, sound);
-        m_app->CreateForm(Form3);
-        m_app->CreateForm(Form4);
+            app->ErrorBoxHook = [this](const QString& text) { errors << text; };
+        app->CreateForm(Form1);
+        app->CreateForm(Form2, sound);
+        app->CreateForm(Form3);
+        app->CreateForm(Form4);
     }
-    ~ProgramFixture()
+    void Close()
     {
-        delete m_app;
+        if (!app)
+            return;
+        delete app;
+        app = nullptr;
         Form1 = nullptr;
         Form2 = nullptr;
         Form3 = nullptr;
         Form4 = nullptr;
         SetClock(nullptr);
-        ResetFormatSettings();
+        if (m_fixedTimeFormat)
+            ResetFormatSettings();
+        m_fixedTimeFormat = false;
     }
-    Q_DISABLE_COPY_MOVE(ProgramFixture)
 
     // One second of the program at the clock's time: the clock tick, then the scheduler tick.
     void Tick()
@@ -90,7 +95,23 @@ public:
 
     SteppedClock clock;
     QStringList errors;
+    TApplication* app = nullptr;
 
 private:
-    TApplication* m_app = nullptr;
+    bool m_fixedTimeFormat = false;
+};
+
+// The windows for a GoogleTest fixture: a fake sound service, the clock two seconds before the
+// first bell, the error box hooked, and the time format the system's.
+class FormsFixture : public ::testing::Test, public ProgramFixture
+{
+protected:
+    void SetUp() override
+    {
+        clock.set(7, 59, 58);
+        Open(&sound, true, false);
+    }
+    void TearDown() override { Close(); }
+
+    FakeMultimediaService sound;
 };
