@@ -1,5 +1,7 @@
 // The sound chooser: drive selector, directory list and file list, on real temporary folders.
-#include "TSoundChooser.h"
+#include "TDirectoryListBox.h"
+#include "TDriveComboBox.h"
+#include "TFileListBox.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,9 @@
 #include "ProgramFixture.h"
 
 #include "TBitBtn.h"
+#include "TDirectoryListBox.h"
+#include "TFileListBox.h"
 #include "TMaskEdit.h"
-#include "TSoundChooser.h"
 #include "TTimer.h"
 
 #include <QCoreApplication>

@@ -3,10 +3,11 @@
 #include "ProgramFixture.h"
 
 #include "TBitBtn.h"
+#include "TDirectoryListBox.h"
+#include "TFileListBox.h"
 #include "TLabel.h"
 #include "TMaskEdit.h"
 #include "TMediaPlayer.h"
-#include "TSoundChooser.h"
 #include "TTimer.h"
 
 #include <QCoreApplication>

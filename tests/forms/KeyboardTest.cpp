@@ -2,8 +2,10 @@
 #include "ProgramFixture.h"
 
 #include "TBitBtn.h"
+#include "TDirectoryListBox.h"
+#include "TDriveComboBox.h"
+#include "TFileListBox.h"
 #include "TMaskEdit.h"
-#include "TSoundChooser.h"
 #include "TTimer.h"
 
 #include <QAbstractButton>

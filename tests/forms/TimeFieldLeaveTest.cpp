@@ -4,8 +4,10 @@
 #include "ProgramFixture.h"
 
 #include "TBitBtn.h"
+#include "TDirectoryListBox.h"
+#include "TDriveComboBox.h"
+#include "TFileListBox.h"
 #include "TMaskEdit.h"
-#include "TSoundChooser.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
