@@ -52,14 +52,20 @@ watch_granted() {
 # The bell timing on the sound server of the environment, into FILE-PREFIX-{bells,busy,hang}.txt:
 # the product beside the naive design, the product beside two processes spinning at normal
 # priority (as many as this machine has cores here: 2), and the sound server stopped.
+# The bell log's line for every rung bell is left out of what is shown; the rest of standard
+# error (the failures, the error boxes) stays.
+quiet_log() {
+    grep --line-buffered -v ' morvando\.bell: ' >&2 || true
+}
+
 bell_runs() {
     local out=$1
     echo "- idle machine"
-    "$bin/bench_bell_timing" "$work" | tee "$out-bells.txt" | grep -v '^RESULT'
+    "$bin/bench_bell_timing" "$work" 2> >(quiet_log) | tee "$out-bells.txt" | grep -v '^RESULT'
     echo "- both cores kept busy"
-    "$bin/bench_bell_timing" --busy 2 "$work" | tee "$out-busy.txt" | grep -v '^RESULT'
+    "$bin/bench_bell_timing" --busy 2 "$work" 2> >(quiet_log) | tee "$out-busy.txt" | grep -v '^RESULT'
     echo "- the sound server hung"
-    "$bin/bench_bell_timing" --hang "$HANG_SECONDS" "$work" | tee "$out-hang.txt" | grep -v '^RESULT'
+    "$bin/bench_bell_timing" --hang "$HANG_SECONDS" "$work" 2> >(quiet_log) | tee "$out-hang.txt" | grep -v '^RESULT'
 }
 
 echo "== Bell timing (real windows, timers and sound service; the sink's monitor recorded)"
@@ -185,7 +191,7 @@ printf '  %-40s %8s ms  %7s kB resident\n' "Morvando (welcome window):" "$app_st
 echo
 
 echo "== Memory over a simulated day (86400 clock and scheduler ticks on a fake clock)"
-read -r _ _ day_before day_after day_bells day_errors day_ms < <("$bin/bench_day_memory" "$work" | grep '^RESULT')
+read -r _ _ day_before day_after day_bells day_errors day_ms < <("$bin/bench_day_memory" "$work" 2>/dev/null | grep '^RESULT')
 printf '  resident %s kB after start, %s kB after the day (%+d kB); %s bells, %s errors, %s ms\n' \
     "$day_before" "$day_after" $((day_after - day_before)) "$day_bells" "$day_errors" "$day_ms"
 echo
