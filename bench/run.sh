@@ -55,7 +55,7 @@ watch_granted() {
 # The bell log's line for every rung bell is left out of what is shown; the rest of standard
 # error (the failures, the error boxes) stays.
 quiet_log() {
-    grep --line-buffered -v ' morvando\.bell: ' >&2 || true
+    grep --line-buffered -Ev '(^| )morvando\.bell: ' >&2 || true
 }
 
 bell_runs() {
