@@ -358,6 +358,18 @@ void PrintVerbose(const std::vector<double>& onsets, const TimedMultimediaServic
         std::printf("play %.3f\n", at);
 }
 
+// Stops both timers, lets the last sound reach the recorder, and returns the onsets it heard.
+std::vector<double> StopAndCollect(MonitorRecorder& recorder, const TimedMultimediaService& timed)
+{
+    Form2->Timer1->SetEnabled(false);
+    Form2->Timer2->SetEnabled(false);
+    RunFor(500);
+    recorder.Stop();
+    std::vector<double> onsets = recorder.Onsets(3000);
+    PrintVerbose(onsets, timed);
+    return onsets;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -445,13 +457,7 @@ int main(int argc, char** argv)
     StopBusyLoops(loops);
 
     if (busy > 0) {
-        Form2->Timer1->SetEnabled(false);
-        Form2->Timer2->SetEnabled(false);
-        RunFor(500);
-        recorder.Stop();
-        const std::vector<double> onsets = recorder.Onsets(3000);
-        PrintVerbose(onsets, timed);
-        const Summary s = Summarise(product, onsets);
+        const Summary s = Summarise(product, StopAndCollect(recorder, timed));
         char title[120];
         std::snprintf(title, sizeof title,
                       "Product with %d busy loops at normal priority beside it", busy);
@@ -491,13 +497,7 @@ int main(int argc, char** argv)
     Form2->Timer2->SetEnabled(true);
     Bells naive;
     RunBatches(naive, current);
-    Form2->Timer1->SetEnabled(false);
-    Form2->Timer2->SetEnabled(false);
-    RunFor(500);
-    recorder.Stop();
-
-    const std::vector<double> onsets = recorder.Onsets(3000);
-    PrintVerbose(onsets, timed);
+    const std::vector<double> onsets = StopAndCollect(recorder, timed);
     const Summary s = Summarise(product, onsets);
     const Summary n = Summarise(naive, onsets);
     Print("Product: ticks locked to the turn of the second, every second since the last compared",
