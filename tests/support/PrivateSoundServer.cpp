@@ -92,22 +92,22 @@ bool PrivateSoundServer::Start()
 
 void PrivateSoundServer::Pause()
 {
-    if (!Control().isEmpty()) {
-        QProcess::execute(Control(), {QStringLiteral("pause")});
-        return;
-    }
-    if (m_server.state() == QProcess::Running)
-        ::kill(static_cast<pid_t>(m_server.processId()), SIGSTOP);
+    Signal(QStringLiteral("pause"), SIGSTOP);
 }
 
 void PrivateSoundServer::Resume()
 {
+    Signal(QStringLiteral("resume"), SIGCONT);
+}
+
+void PrivateSoundServer::Signal(const QString& verb, int signal)
+{
     if (!Control().isEmpty()) {
-        QProcess::execute(Control(), {QStringLiteral("resume")});
+        QProcess::execute(Control(), {verb});
         return;
     }
     if (m_server.state() == QProcess::Running)
-        ::kill(static_cast<pid_t>(m_server.processId()), SIGCONT);
+        ::kill(static_cast<pid_t>(m_server.processId()), signal);
 }
 
 void PrivateSoundServer::Kill()

@@ -26,6 +26,8 @@ public:
 
 private:
     static QString Control();
+    // Through the control script where one is given, else the signal to the server's process.
+    void Signal(const QString& verb, int signal);
 
     QTemporaryDir m_temp;
     QDir m_dir;
