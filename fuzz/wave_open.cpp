@@ -1,6 +1,6 @@
-// Any bytes as a file named x.wav, opened through the multimedia service: its length and
-// position read, a rewind, and a close. No sound server is needed as nothing is played.
-#include "PulseWaveService.h"
+// Any bytes as a file named x.wav, opened as a WAV file: a file that opens is decoded to its end,
+// rewound and read again, the way a bell and the next one read it.
+#include "WaveFile.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -9,13 +9,12 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 QString g_path;
-std::unique_ptr<PulseWaveService> g_service;
 
 void Check(bool condition)
 {
@@ -30,9 +29,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     const QString dir = QDir::tempPath() + QStringLiteral("/morvando-fuzz-%1").arg(getpid());
     QDir().mkpath(dir);
     g_path = dir + QStringLiteral("/x.wav");
-    g_service = std::make_unique<PulseWaveService>(QStringLiteral("unix:/nonexistent"));
     std::atexit([] {
-        g_service.reset();
         QFile::remove(g_path);
         QDir().rmdir(QFileInfo(g_path).absolutePath());
     });
@@ -47,20 +44,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
     }
-    MciDeviceId id = 0;
-    const MciResult opened = g_service->open(g_path, id);
+    WaveFile wave;
+    const MciResult opened = wave.open(g_path);
     if (opened != MciOk) {
-        Check(id == 0 && opened <= MciOutOfMemory);
+        Check(!wave.isOpen() && opened <= MciOutOfMemory);
         return 0;
     }
-    Check(id != 0);
-    std::int64_t position = -1;
-    std::int64_t length = -1;
-    Check(g_service->status(id, position, length) == MciOk);
-    Check(position == 0 && length >= 0);
-    Check(g_service->seekToStart(id) == MciOk);
-    Check(g_service->status(id, position, length) == MciOk && position == 0);
-    Check(g_service->close(id) == MciOk);
-    Check(g_service->status(id, position, length) == MciInvalidDevice);
+    Check(wave.channels() >= 1 && wave.rate() >= 1 && wave.frames() >= 0);
+    constexpr std::int64_t Chunk = 1024;
+    std::vector<float> samples(static_cast<std::size_t>(Chunk * wave.channels()));
+    std::int64_t total = 0;
+    for (std::int64_t got = Chunk; got == Chunk; total += got) {
+        got = wave.read(samples.data(), Chunk);
+        Check(got >= 0 && got <= Chunk);
+    }
+    if (total > 0) {
+        Check(wave.seek(0));
+        Check(wave.read(samples.data(), 1) == 1);
+    }
+    wave.close();
+    Check(!wave.isOpen());
     return 0;
 }

@@ -1,7 +1,5 @@
 #include "MultimediaService.h"
 
-#include "PulseWaveService.h"
-
 QString IMultimediaService::errorText(MciResult code) const
 {
     switch (code) {
@@ -29,10 +27,4 @@ QString IMultimediaService::errorText(MciResult code) const
     default:
         return QStringLiteral("Unknown error code");
     }
-}
-
-IMultimediaService& SystemMultimediaService()
-{
-    static PulseWaveService service;
-    return service;
 }

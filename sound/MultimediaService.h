@@ -50,5 +50,5 @@ public:
     virtual QString errorText(MciResult code) const;
 };
 
-// The service the program uses: WAV decoding with libsndfile, output through PulseAudio.
+// The service the program uses: a PulseWaveService, made at the first call.
 IMultimediaService& SystemMultimediaService();

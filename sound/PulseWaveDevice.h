@@ -1,10 +1,9 @@
 #pragma once
 
 #include "PulseWaveService.h"
+#include "WaveFile.h"
 
 #include <QLoggingCategory>
-
-#include <sndfile.h>
 
 #include <vector>
 
@@ -43,9 +42,7 @@ struct PulseWaveService::Device
         Starting,  // a play waits for its stream
         Sounding,  // uncorked
     };
-    SNDFILE* file = nullptr;
-    SF_INFO info{};
-    QByteArray name;
+    WaveFile file; // opened by open, closed by the sound thread when the device is released
     std::int64_t length = 0;    // frames
     std::int64_t decoded = 0;   // frames read from the file so far
     std::int64_t playStart = 0; // where the stream's sound begins

@@ -3,66 +3,18 @@
 #include "PulseWaveDevice.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QLoggingCategory>
 #include <QMetaObject>
 
 #include <pulse/mainloop.h>
 #include <pulse/sample.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <sys/eventfd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcSound, "morvando.sound", QtInfoMsg)
 
 namespace {
-
-MciResult codeForOpenError(int error)
-{
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-    case ELOOP:
-    case ENAMETOOLONG:
-        return MciFileNotFound;
-    case ENOMEM:
-        return MciOutOfMemory;
-    default:
-        return MciCannotRead;
-    }
-}
-
-bool isWaveContainer(int format)
-{
-    const int major = format & SF_FORMAT_TYPEMASK;
-    return major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64;
-}
-
-// Whether the file starts as a WAV file with a complete format chunk: when libsndfile refuses
-// such a file, it is the encoding named in that chunk that cannot be decoded.
-bool hasWaveFormatChunk(int fd)
-{
-    unsigned char header[4096];
-    const ssize_t size = pread(fd, header, sizeof header, 0);
-    if (size < 12 || (std::memcmp(header, "RIFF", 4) != 0 && std::memcmp(header, "RF64", 4) != 0) ||
-        std::memcmp(header + 8, "WAVE", 4) != 0)
-        return false;
-    std::size_t offset = 12;
-    while (offset + 8 <= static_cast<std::size_t>(size)) {
-        const std::uint32_t chunkSize = header[offset + 4] | header[offset + 5] << 8 |
-                                        header[offset + 6] << 16 |
-                                        static_cast<std::uint32_t>(header[offset + 7]) << 24;
-        if (std::memcmp(header + offset, "fmt ", 4) == 0)
-            return chunkSize >= 16 && offset + 8 + 16 <= static_cast<std::size_t>(size);
-        offset += 8 + static_cast<std::size_t>(chunkSize) + (chunkSize & 1);
-    }
-    return false;
-}
 
 // Empties the sound thread's wake-up counter; the commands themselves run at the top of its loop.
 void onWake(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void*)
@@ -71,53 +23,49 @@ void onWake(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void*)
     [[maybe_unused]] const ssize_t got = ::read(fd, &count, sizeof count);
 }
 
-// What the sound thread hands to the event loop goes through here: nothing is posted to an
-// application object that is being destroyed.
+// Whether an application object is there to run what the sound thread hands to the event loop:
+// nothing is posted while it is being destroyed.
 std::mutex g_postMutex;
-QCoreApplication* g_postTarget = nullptr;
+QCoreApplication* g_application = nullptr;
 
-void forgetPostTarget()
+void forgetApplication()
 {
     const std::lock_guard lock(g_postMutex);
-    g_postTarget = nullptr;
+    g_application = nullptr;
 }
 
 void watchApplication()
 {
     QCoreApplication* app = QCoreApplication::instance();
     const std::lock_guard lock(g_postMutex);
-    if (!app || g_postTarget == app)
+    if (!app || g_application == app)
         return;
-    g_postTarget = app;
-    qAddPostRoutine(forgetPostTarget);
+    g_application = app;
+    qAddPostRoutine(forgetApplication);
 }
 
-template <typename Function> bool postToEventLoop(Function function)
+// Queues function to run on context's thread; Qt drops it if context is destroyed first.
+template <typename Function> bool postToEventLoop(QObject* context, Function function)
 {
     const std::lock_guard lock(g_postMutex);
-    if (!g_postTarget || g_postTarget != QCoreApplication::instance())
+    if (!g_application || g_application != QCoreApplication::instance())
         return false;
-    QMetaObject::invokeMethod(g_postTarget, std::move(function), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(context, std::move(function), Qt::QueuedConnection);
     return true;
 }
 
 } // namespace
 
-PulseWaveService::PulseWaveService(const QString& server)
-    : m_server(server.toUtf8()), m_alive(std::make_shared<PulseWaveService*>(this))
+PulseWaveService::PulseWaveService(const QString& server) : m_server(server.toUtf8())
 {
     watchApplication();
 }
 
 PulseWaveService::~PulseWaveService()
 {
-    m_alive.reset();
     if (m_thread.joinable()) {
         send({Command::Kind::Quit, nullptr});
         m_thread.join();
-    } else {
-        for (auto& [id, device] : m_devices)
-            sf_close(device->file);
     }
     if (m_loop)
         pa_mainloop_free(m_loop);
@@ -159,58 +107,15 @@ std::shared_ptr<PulseWaveService::Device> PulseWaveService::find(MciDeviceId id)
 MciResult PulseWaveService::open(const QString& path, MciDeviceId& id)
 {
     id = 0;
-    if (path.isEmpty())
-        return MciFileNotFound;
-    if (!path.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive))
-        return MciUnsupportedType;
-
-    // Non-blocking so that a pipe named *.wav cannot hold the caller.
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return codeForOpenError(errno);
-    // This descriptor only serves the checks; libsndfile owns a duplicate of its own.
-    const auto fail = [fd](MciResult code) {
-        ::close(fd);
-        return code;
-    };
-    struct stat st = {};
-    if (fstat(fd, &st) != 0)
-        return fail(MciCannotRead);
-    if (S_ISDIR(st.st_mode))
-        return fail(MciFileNotFound);
-    if (!S_ISREG(st.st_mode) || st.st_size == 0)
-        return fail(MciNotWave);
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-
     auto device = std::make_shared<Device>();
-    const int sndfileFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (sndfileFd < 0)
-        return fail(errno == EMFILE || errno == ENFILE ? MciOutOfMemory : MciCannotRead);
-    // libsndfile closes the descriptor it was given whenever the open fails.
-    device->file = sf_open_fd(sndfileFd, SFM_READ, &device->info, SF_TRUE);
-    if (!device->file) {
-        const int error = sf_error(nullptr);
-        if (error == SF_ERR_UNSUPPORTED_ENCODING || hasWaveFormatChunk(fd))
-            return fail(MciBadEncoding);
-        return fail(MciNotWave);
-    }
-    const SF_INFO& info = device->info;
-    ::close(fd);
-    if (!isWaveContainer(info.format)) {
-        sf_close(device->file);
-        return MciNotWave;
-    }
-    if (info.channels < 1 || info.channels > int{PA_CHANNELS_MAX} || info.samplerate < 1 ||
-        static_cast<std::uint32_t>(info.samplerate) > PA_RATE_MAX) {
-        sf_close(device->file);
+    if (const MciResult opened = device->file.open(path); opened != MciOk)
+        return opened;
+    // Beyond what a stream of the server can carry.
+    if (device->file.channels() > int{PA_CHANNELS_MAX} ||
+        static_cast<std::uint32_t>(device->file.rate()) > PA_RATE_MAX)
         return MciBadEncoding;
-    }
-    // Integer encodings are scaled to -1..1; float files keep their own values.
-    sf_command(device->file, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
     device->service = this;
-    device->name = name;
-    device->fileFrames = std::max<sf_count_t>(info.frames, 0);
+    device->fileFrames = device->file.frames();
     device->length = device->fileFrames;
     device->shared.length = device->fileFrames;
 
@@ -309,16 +214,14 @@ void PulseWaveService::postEnd(const std::shared_ptr<Device>& device, MciPlayEnd
 {
     if (!onEnd)
         return;
-    const std::weak_ptr<PulseWaveService*> alive = m_alive;
     const std::weak_ptr<Device> weak = device;
-    postToEventLoop([alive, weak, onEnd = std::move(onEnd), result] {
-        const auto self = alive.lock();
+    postToEventLoop(&m_events, [this, weak, onEnd = std::move(onEnd), result] {
         const auto device = weak.lock();
-        if (!self || !device)
+        if (!device)
             return;
         {
-            const std::lock_guard lock((*self)->m_mutex);
-            if ((*self)->find(device->id) != device)
+            const std::lock_guard lock(m_mutex);
+            if (find(device->id) != device)
                 return; // closed meanwhile
         }
         onEnd(result);
@@ -335,6 +238,12 @@ void PulseWaveService::postLog(bool lost, const std::string& line)
             qCInfo(lcSound).noquote() << text;
     };
     // Written from the event loop's thread, in order with the program's other lines.
-    if (!postToEventLoop(log))
+    if (!postToEventLoop(&m_events, log))
         log();
+}
+
+IMultimediaService& SystemMultimediaService()
+{
+    static PulseWaveService service;
+    return service;
 }

@@ -3,6 +3,7 @@
 #include "MultimediaService.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 
 #include <chrono>
@@ -20,14 +21,14 @@ struct pa_context;
 struct pa_mainloop;
 struct pa_stream;
 
-// WAV files decoded with libsndfile and streamed to a PulseAudio server from a sound thread of
-// its own. The public members are called from the thread of the Qt event loop and never wait
-// for the server: open reads the file's header and close waits for the sound thread to let go
-// of the file, but a play only queues the work and returns. The sound thread connects, creates
-// the stream and reads the file; it keeps one connection, made again whenever it was lost, and
-// gives up on a server that stops answering after a bounded time. The two threads share only
-// the command queue and each device's window-side state, under a mutex that neither holds
-// while it waits. (The sound thread's half is in PulseWaveStreams.cpp.)
+// The multimedia service the program uses: WAV files (WaveFile) streamed to a PulseAudio server
+// from a sound thread of its own. The public members are called from the thread of the Qt event
+// loop and never wait for the server: open reads the file's header and close waits for the sound
+// thread to let go of the file, but a play only queues the work and returns. The sound thread
+// connects, creates the stream and reads the file; it keeps one connection, made again whenever
+// it was lost, and gives up on a server that stops answering after a bounded time. The two
+// threads share only the command queue and each device's window-side state, under a mutex that
+// neither holds while it waits. (The sound thread's half is in PulseWaveStreams.cpp.)
 class PulseWaveService : public IMultimediaService
 {
 public:
@@ -127,8 +128,10 @@ private:
     pa_mainloop* m_loop = nullptr;
     int m_wakeFd = -1;
     std::thread m_thread;
-    // Ends queued for the event loop check it, so that none runs after the service is gone.
-    std::shared_ptr<PulseWaveService*> m_alive;
+    // The context of what the sound thread queues for the event loop (ends of plays, log
+    // lines): it lives on the thread that made the service, and whatever is still queued when
+    // the service goes is dropped with it.
+    QObject m_events;
 
     // The sound thread's own.
     std::vector<std::shared_ptr<Device>> m_open; // open devices, as the sound thread knows them

@@ -25,7 +25,7 @@ constexpr pa_usec_t TargetLatency = 10 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t WriteAhead = 500 * PA_USEC_PER_MSEC;
 // How often a sounding stream is topped up to that and asked where the server has got to.
 constexpr auto TopUpInterval = std::chrono::milliseconds(40);
-constexpr sf_count_t ChunkFrames = 4096;
+constexpr std::int64_t ChunkFrames = 4096;
 
 std::string milliseconds(std::chrono::milliseconds span)
 {
@@ -110,7 +110,7 @@ void PulseWaveService::startPlay(Device& device, std::uint64_t generation)
     }
     // A file whose data ended short of its header while its first samples were being sent
     // ahead may have been written again since: it is read afresh.
-    if (device.dataEnded && device.decoded - device.playStart < device.info.frames &&
+    if (device.dataEnded && device.decoded - device.playStart < device.file.frames() &&
         (device.phase == Phase::Preparing || device.phase == Phase::Prepared))
         discardStream(device);
     switch (device.phase) {
@@ -146,12 +146,12 @@ void PulseWaveService::seekDevice(Device& device)
         device.playStart == 0 && !device.dataEnded;
     device.atEnd = false;
     device.generation = 0;
-    if (readyAtStart && device.length == std::max<sf_count_t>(device.info.frames, 0))
+    if (readyAtStart && device.length == device.file.frames())
         return;
     discardStream(device);
     // A failed seek shows at the next play, which then finds nothing to read.
     rewind(device, 0);
-    device.length = std::max<sf_count_t>(device.info.frames, 0); // the file may have grown back
+    device.length = device.file.frames(); // the file may have grown back
     prepare(device);
 }
 
@@ -159,8 +159,7 @@ void PulseWaveService::releaseDevice(const std::shared_ptr<Device>& device)
 {
     stopStream(*device);
     device->phase = Phase::Idle;
-    sf_close(device->file);
-    device->file = nullptr;
+    device->file.close();
     m_open.erase(std::remove(m_open.begin(), m_open.end(), device), m_open.end());
     {
         const std::lock_guard lock(m_mutex);
@@ -187,15 +186,14 @@ bool PulseWaveService::rewind(Device& device, std::int64_t frame)
     if (device.decoded == frame)
         return true;
     device.decoded = frame;
-    return sf_seek(device.file, frame, SEEK_SET) >= 0;
+    return device.file.seek(frame);
 }
 
 bool PulseWaveService::startIsThere(Device& device)
 {
-    std::vector<float> probe(static_cast<std::size_t>(device.info.channels));
-    const bool seeked = sf_seek(device.file, 0, SEEK_SET) >= 0;
-    const bool read = seeked && sf_readf_float(device.file, probe.data(), 1) == 1;
-    const bool back = sf_seek(device.file, device.decoded, SEEK_SET) >= 0;
+    std::vector<float> probe(static_cast<std::size_t>(device.file.channels()));
+    const bool read = device.file.seek(0) && device.file.read(probe.data(), 1) == 1;
+    const bool back = device.file.seek(device.decoded);
     return read && back;
 }
 
@@ -277,8 +275,8 @@ void PulseWaveService::dropContext()
 
 void PulseWaveService::prepare(Device& device)
 {
-    if (device.phase != Phase::Idle || !device.file || device.decoded != 0 || device.length == 0 ||
-        !m_context || pa_context_get_state(m_context) != PA_CONTEXT_READY)
+    if (device.phase != Phase::Idle || !device.file.isOpen() || device.decoded != 0 ||
+        device.length == 0 || !m_context || pa_context_get_state(m_context) != PA_CONTEXT_READY)
         return;
     device.phase = Phase::Preparing;
     startStream(device);
@@ -287,14 +285,14 @@ void PulseWaveService::prepare(Device& device)
 void PulseWaveService::startStream(Device& device)
 {
     const pa_sample_spec sampleFormat = {PA_SAMPLE_FLOAT32LE,
-                                         static_cast<std::uint32_t>(device.info.samplerate),
-                                         static_cast<std::uint8_t>(device.info.channels)};
+                                         static_cast<std::uint32_t>(device.file.rate()),
+                                         static_cast<std::uint8_t>(device.file.channels())};
     pa_channel_map map;
     pa_channel_map_init_extend(&map, sampleFormat.channels, PA_CHANNEL_MAP_WAVEEX);
     pa_proplist* props = pa_proplist_new();
     pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "event");
     pa_proplist_sets(props, PA_PROP_MEDIA_NAME, "Bell");
-    pa_proplist_sets(props, PA_PROP_MEDIA_FILENAME, device.name.constData());
+    pa_proplist_sets(props, PA_PROP_MEDIA_FILENAME, device.file.name().constData());
     device.stream = pa_stream_new_with_proplist(m_context, "Bell", &sampleFormat, &map, props);
     pa_proplist_free(props);
     if (!device.stream) {
@@ -389,7 +387,7 @@ void PulseWaveService::endPlay(Device& device, MciResult result)
         // Ready for the next bell, which rewinds first.
         device.atEnd = true;
         rewind(device, 0);
-        device.length = std::max<sf_count_t>(device.info.frames, 0);
+        device.length = device.file.frames();
     } else {
         rewind(device, device.playStart);
     }
@@ -433,7 +431,7 @@ void PulseWaveService::publishPosition(Device& device)
     std::int64_t played = device.playStart;
     pa_usec_t time = 0;
     if (device.stream && pa_stream_get_time(device.stream, &time) == 0)
-        played += static_cast<std::int64_t>(time * static_cast<pa_usec_t>(device.info.samplerate) /
+        played += static_cast<std::int64_t>(time * static_cast<pa_usec_t>(device.file.rate()) /
                                             PA_USEC_PER_SEC);
     const std::int64_t position =
         std::max(device.playStart, std::min({played, device.decoded, device.length - 1}));
@@ -554,29 +552,28 @@ void PulseWaveService::fill(Device& device, std::size_t requested)
         return;
     pa_stream* stream = device.stream;
     const bool sounding = device.phase == Phase::Sounding;
-    const std::size_t frameBytes = sizeof(float) * static_cast<std::size_t>(device.info.channels);
+    const std::size_t frameBytes = sizeof(float) * static_cast<std::size_t>(device.file.channels());
     // What the server holds that has not been heard yet; before the first timing, all of it.
-    const sf_count_t written = device.decoded - device.playStart;
-    sf_count_t unheard = written;
+    const std::int64_t written = device.decoded - device.playStart;
+    std::int64_t unheard = written;
     pa_usec_t heard = 0;
     if (sounding && pa_stream_get_time(stream, &heard) == 0)
-        unheard = std::max<sf_count_t>(
-            0, written -
-                   static_cast<sf_count_t>(heard * static_cast<pa_usec_t>(device.info.samplerate) /
-                                           PA_USEC_PER_SEC));
+        unheard = std::max<std::int64_t>(
+            0, written - static_cast<std::int64_t>(
+                             heard * static_cast<pa_usec_t>(device.file.rate()) / PA_USEC_PER_SEC));
     // The server takes what it asks for and more, up to its maximum length: once it plays, the
     // sound is kept written ahead by a span a busy machine cannot eat up, well within that.
-    sf_count_t ahead = static_cast<sf_count_t>(
+    std::int64_t ahead = static_cast<std::int64_t>(
         pa_usec_to_bytes(WriteAhead, pa_stream_get_sample_spec(stream)) / frameBytes);
     if (const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream))
-        ahead = std::min<sf_count_t>(ahead, granted->maxlength / 2 / frameBytes);
-    auto wanted = static_cast<sf_count_t>(requested / frameBytes);
+        ahead = std::min<std::int64_t>(ahead, granted->maxlength / 2 / frameBytes);
+    auto wanted = static_cast<std::int64_t>(requested / frameBytes);
     if (sounding)
         wanted = std::max(wanted, ahead - unheard);
     while (wanted > 0) {
-        const sf_count_t chunk = std::min(wanted, ChunkFrames);
-        device.buffer.resize(static_cast<std::size_t>(chunk * device.info.channels));
-        const sf_count_t got = sf_readf_float(device.file, device.buffer.data(), chunk);
+        const std::int64_t chunk = std::min(wanted, ChunkFrames);
+        device.buffer.resize(static_cast<std::size_t>(chunk * device.file.channels()));
+        const std::int64_t got = device.file.read(device.buffer.data(), chunk);
         if (got > 0) {
             pa_stream_write(stream, device.buffer.data(),
                             static_cast<std::size_t>(got) * frameBytes, nullptr, 0,
