@@ -1,6 +1,7 @@
 #pragma once
 
-#include "ComponentTypes.h"
+#include "Events.h"
+#include "TFont.h"
 
 // The properties of the sound chooser's controls (drive selector, directory list, file list).
 struct TChooserProps

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ComponentTypes.h"
+#include "Events.h"
 
 #include <QWidget>
 

@@ -1,5 +1,6 @@
 #include "TBitBtn.h"
 
+#include "Colors.h"
 #include "Dispatch.h"
 #include "TForm.h"
 #include "TMaskEdit.h"

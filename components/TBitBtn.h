@@ -1,6 +1,8 @@
 #pragma once
 
-#include "ComponentTypes.h"
+#include "ControlProps.h"
+#include "Events.h"
+#include "TFont.h"
 
 #include <QPushButton>
 

@@ -1,5 +1,7 @@
 #include "TChooserList.h"
 
+#include "ControlProps.h"
+
 #include <QKeyEvent>
 #include <QStyledItemDelegate>
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Events.h"
 #include "TChooserList.h"
 
 class TFileListBox;

@@ -1,5 +1,7 @@
 #include "TDriveComboBox.h"
 
+#include "ControlProps.h"
+#include "Events.h"
 #include "TApplication.h"
 #include "TDirectoryListBox.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Events.h"
 #include "TChooserList.h"
 
 // The file list: the current directory's regular files whose names match the mask (letter

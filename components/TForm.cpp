@@ -1,5 +1,6 @@
 #include "TForm.h"
 
+#include "Colors.h"
 #include "TApplication.h"
 #include "TBitBtn.h"
 #include "X11Window.h"

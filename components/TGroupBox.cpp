@@ -1,5 +1,8 @@
 #include "TGroupBox.h"
 
+#include "Colors.h"
+#include "ControlProps.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 

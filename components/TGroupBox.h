@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ComponentTypes.h"
+#include "TFont.h"
 
 #include <QGroupBox>
 

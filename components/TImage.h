@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ClickableWidget.h"
+#include "ControlProps.h"
+#include "Events.h"
 
 #include <QImage>
 

@@ -1,5 +1,7 @@
 #include "TMaskEdit.h"
 
+#include "Colors.h"
+#include "ControlProps.h"
 #include "TApplication.h"
 #include "TimeEditModel.h"
 

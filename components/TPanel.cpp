@@ -1,5 +1,7 @@
 #include "TPanel.h"
 
+#include "Colors.h"
+
 #include <QPainter>
 
 namespace {

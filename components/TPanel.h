@@ -1,6 +1,9 @@
 #pragma once
 
 #include "ClickableWidget.h"
+#include "ControlProps.h"
+#include "Events.h"
+#include "TFont.h"
 
 enum class TBevel
 {

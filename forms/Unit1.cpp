@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "Colors.h"
 #include "TBitBtn.h"
 #include "TPanel.h"
 #include "Unit2.h"

@@ -2,6 +2,8 @@
 
 #include "BellLog.h"
 #include "Clock.h"
+#include "Colors.h"
+#include "ControlProps.h"
 #include "TApplication.h"
 #include "TBitBtn.h"
 #include "TImage.h"

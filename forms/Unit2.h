@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BellScheduler.h"
+#include "Events.h"
 #include "TForm.h"
 
 class TPanel;

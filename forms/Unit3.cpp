@@ -1,6 +1,8 @@
 #include "Unit3.h"
 
 #include "AboutTexts.h"
+#include "Colors.h"
+#include "ControlProps.h"
 #include "JpegPicture.h"
 #include "TImage.h"
 #include "TLabel.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Events.h"
 #include "TForm.h"
 
 class TPanel;

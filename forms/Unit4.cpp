@@ -1,5 +1,6 @@
 #include "Unit4.h"
 
+#include "Colors.h"
 #include "TBitBtn.h"
 #include "TDirectoryListBox.h"
 #include "TDriveComboBox.h"

@@ -1,4 +1,5 @@
 // The sound chooser: drive selector, directory list and file list, on real temporary folders.
+#include "Colors.h"
 #include "TDirectoryListBox.h"
 #include "TDriveComboBox.h"
 #include "TFileListBox.h"

@@ -2,6 +2,7 @@
 // and what the window shows when rendered.
 
 #include "AboutTexts.h"
+#include "Colors.h"
 #include "JpegPicture.h"
 #include "TApplication.h"
 #include "TImage.h"

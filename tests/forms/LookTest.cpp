@@ -1,5 +1,6 @@
 // The welcome, main and settings windows as designed: every control's place, size, text,
 // font and colour, found by its own name.
+#include "Colors.h"
 #include "ProgramFixture.h"
 
 #include "TBitBtn.h"
