@@ -1,13 +1,10 @@
 #include "JpegPicture.h"
 
+#include "ImageReaderMessages.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
-#include <QMutex>
-#include <QMutexLocker>
-
-#include <cstdio>
-#include <cstring>
 
 Q_LOGGING_CATEGORY(lcPictures, "morvando.pictures")
 
@@ -17,69 +14,6 @@ namespace {
 // MaxSide pixels of four bytes, the most the reader asks for a picture within the cap.
 constexpr int AllocationLimitMiB =
     (JpegPicture::MaxSide / 1024) * (JpegPicture::MaxSide / 1024) * 4;
-
-// Qt's image readers tell what is wrong with a picture only through their logging categories,
-// and the JPEG reader hands back a damaged picture, patched up with grey, as a success with a
-// warning. While a picture is read, the readers' messages on the reading thread are caught here
-// as the reason instead of going to stderr; every other message goes on to the handler that
-// was installed before.
-class ReaderMessages
-{
-public:
-    ReaderMessages()
-    {
-        t_catcher = this;
-        QMutexLocker lock(&s_mutex);
-        if (s_users++ == 0)
-            s_previous = qInstallMessageHandler(Catch);
-    }
-    ~ReaderMessages()
-    {
-        {
-            QMutexLocker lock(&s_mutex);
-            if (--s_users == 0)
-                qInstallMessageHandler(s_previous);
-        }
-        t_catcher = nullptr;
-    }
-    ReaderMessages(const ReaderMessages&) = delete;
-    ReaderMessages& operator=(const ReaderMessages&) = delete;
-
-    // The readers' first message since this object was made; empty when they said nothing.
-    const QString& First() const { return m_first; }
-
-private:
-    static bool FromAReader(const QMessageLogContext& context)
-    {
-        static constexpr char Prefix[] = "qt.gui.imageio";
-        return context.category && std::strncmp(context.category, Prefix, sizeof Prefix - 1) == 0;
-    }
-
-    static void Catch(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        if (t_catcher && FromAReader(context)) {
-            if (t_catcher->m_first.isEmpty())
-                t_catcher->m_first = message;
-            return;
-        }
-        QtMessageHandler previous = nullptr;
-        {
-            QMutexLocker lock(&s_mutex);
-            previous = s_previous;
-        }
-        if (previous)
-            previous(type, context, message);
-        else
-            std::fprintf(stderr, "%s\n",
-                         qFormatLogMessage(type, context, message).toLocal8Bit().constData());
-    }
-
-    static inline QMutex s_mutex;
-    static inline int s_users = 0;
-    static inline QtMessageHandler s_previous = nullptr;
-    static inline thread_local ReaderMessages* t_catcher = nullptr;
-    QString m_first;
-};
 
 } // namespace
 
@@ -97,7 +31,7 @@ JpegPicture JpegPicture::Decode(const QByteArray& bytes)
     QImageReader reader(&buffer, QByteArrayLiteral("jpeg"));
     QImageReader::setAllocationLimit(AllocationLimitMiB);
 
-    const ReaderMessages messages;
+    const ImageReaderMessages messages;
     const QSize size = reader.size();
     if (size.width() > MaxSide || size.height() > MaxSide) {
         result.error = QStringLiteral("the picture's dimensions are out of range");
