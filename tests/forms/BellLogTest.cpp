@@ -9,9 +9,7 @@
 #include "TTimer.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -52,13 +50,7 @@ protected:
     // A sound chosen, its preview ended, and "Boshlash" pressed.
     void Start()
     {
-        ASSERT_TRUE(m_dir.isValid());
-        QFile f(m_dir.filePath(QStringLiteral("bell.wav")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.close();
-        Form4->DirectoryListBox1->SetDirectory(m_dir.path());
-        Form4->FileListBox1->SetItemIndex(0);
-        Dispatch([] { Form4->FileListBox1DblClick(Form4->FileListBox1); });
+        ChooseBell();
         sound.finish();
         Form2->BitBtn3->click();
     }
@@ -69,7 +61,6 @@ protected:
     }
 
     QtMessageHandler m_previous = nullptr;
-    QTemporaryDir m_dir;
 };
 
 } // namespace

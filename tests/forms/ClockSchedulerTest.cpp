@@ -12,8 +12,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -43,17 +41,9 @@ protected:
 
     void ChooseSound()
     {
-        ASSERT_TRUE(dir.isValid());
-        QFile f(dir.filePath(QStringLiteral("bell.wav")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.close();
-        Form4->DirectoryListBox1->SetDirectory(dir.path());
-        Form4->FileListBox1->SetItemIndex(0);
-        Dispatch([] { Form4->FileListBox1DblClick(Form4->FileListBox1); });
+        ChooseBell();
         sound.finish(); // the preview ends
     }
-
-    QTemporaryDir dir;
 };
 
 } // namespace

@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <set>
@@ -42,17 +41,13 @@ class ClockFaultsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        QFile bell(dir.filePath(QStringLiteral("bell.wav")));
-        ASSERT_TRUE(bell.open(QIODevice::WriteOnly));
-        bell.close();
         sound.clockText = [] { return Form2->MaskEdit1->Text(); };
     }
 
     // Chooses the sound and starts the bells with the clock at `second`.
     void StartAt(ProgramFixture& program, int second)
     {
-        program.ChooseSound(dir.filePath(QStringLiteral("bell.wav")));
+        program.ChooseBell();
         sound.finish(); // the preview ends
         sound.playedAt.clear();
         program.clock.time.setTime(QTime::fromMSecsSinceStartOfDay(second * 1000));
@@ -60,7 +55,6 @@ protected:
         program.Start();
     }
 
-    QTemporaryDir dir;
     RecordingService sound;
 };
 

@@ -7,8 +7,6 @@
 #include "Timetable.h"
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <random>
@@ -60,10 +58,6 @@ class SimulatedWeekTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        QFile bell(dir.filePath(QStringLiteral("bell.wav")));
-        ASSERT_TRUE(bell.open(QIODevice::WriteOnly));
-        bell.close();
         program = std::make_unique<ProgramFixture>(&sound, true);
         // A play is noted at the absolute second the clock field names: the latest second at
         // or before the wall clock with that time of day.
@@ -74,7 +68,7 @@ protected:
             played.push_back(now - back);
             return QString();
         };
-        program->ChooseSound(dir.filePath(QStringLiteral("bell.wav")));
+        program->ChooseBell();
         sound.finish();
         played.clear();
     }
@@ -188,7 +182,6 @@ protected:
                     heapAtEnd);
     }
 
-    QTemporaryDir dir;
     RecordingService sound;
     std::unique_ptr<ProgramFixture> program;
     const QDateTime begin = QDateTime(QDate(2026, 9, 7), QTime(0, 0, 0));

@@ -17,9 +17,11 @@
 #include "Unit4.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QListWidgetItem>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +94,17 @@ public:
         Dispatch([] { Form4->FileListBox1DblClick(Form4->FileListBox1); });
     }
 
+    // Picks an empty "bell.wav" from a folder of the fixture's own, as above.
+    void ChooseBell()
+    {
+        ASSERT_TRUE(m_bellFolder.isValid());
+        const QString path = m_bellFolder.filePath(QStringLiteral("bell.wav"));
+        QFile bell(path);
+        ASSERT_TRUE(bell.open(QIODevice::WriteOnly));
+        bell.close();
+        ChooseSound(path);
+    }
+
     void Start() { Form2->BitBtn3->click(); }
 
     SteppedClock clock;
@@ -100,6 +113,7 @@ public:
 
 private:
     bool m_fixedTimeFormat = false;
+    QTemporaryDir m_bellFolder;
 };
 
 // The windows for a GoogleTest fixture: a fake sound service, the clock two seconds before the
