@@ -31,8 +31,9 @@ need_sound_server() {
     pactl info >/dev/null 2>&1 || skip "no sound server"
 }
 
-# Runs a command every 50 ms, its output discarded, until it succeeds; returns 1 when it has not
-# within the given seconds (a fraction allowed: 2.5). "wait_for 10 test -s file || fail ...".
+# Runs a command every 50 ms (WAIT_EVERY seconds when set, for a costly look), its output
+# discarded, until it succeeds; returns 1 when it has not within the given seconds (a fraction
+# allowed: 2.5). "wait_for 10 test -s file || fail ...".
 wait_for() {
     local seconds=$1 whole fraction deadline
     shift
@@ -42,7 +43,7 @@ wait_for() {
     deadline=$((${EPOCHREALTIME/[.,]/} + 10#${whole:-0} * 1000000 + 10#${fraction:0:6}))
     until "$@" >/dev/null 2>&1; do
         [ "${EPOCHREALTIME/[.,]/}" -lt "$deadline" ] || return 1
-        sleep 0.05
+        sleep "${WAIT_EVERY:-0.05}"
     done
 }
 
@@ -148,7 +149,7 @@ key_to() {
     local w=$1
     shift
     # A key typed before the window has the focus can be lost.
-    wait_for 3 activate "$w" || true
+    wait_for 10 activate "$w" || true
     xdotool key --clearmodifiers "$@"
 }
 
@@ -184,7 +185,7 @@ shows_colour() {
     screenshot "$E2E_TMP/now.png" && has_colour "$E2E_TMP/now.png" "$@"
 }
 wait_colour_of() {
-    wait_for 15 shows_colour "${@:1:7}" || fail "${8} is not drawn"
+    WAIT_EVERY=0.2 wait_for 15 shows_colour "${@:1:7}" || fail "${8} is not drawn"
 }
 
 # The client size of a window: "W H".

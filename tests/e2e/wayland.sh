@@ -118,10 +118,11 @@ colour_on_screen() {
 }
 # Waits up to 15 s for a screenshot in which a colour covers at least a W x H box.
 wait_colour() {
-    wait_for 15 colour_on_screen "$1" "$2" "$3" "$4" || fail "$5 is not on screen"
+    WAIT_EVERY=0.2 wait_for 15 colour_on_screen "$1" "$2" "$3" "$4" ||
+        fail "$5 is not on screen"
 }
 wait_no_colour() {
-    wait_for 15 colour_on_screen "$1" "$2" 0 0 || fail "$3 is still on screen"
+    WAIT_EVERY=0.2 wait_for 15 colour_on_screen "$1" "$2" 0 0 || fail "$3 is still on screen"
 }
 
 alive() {

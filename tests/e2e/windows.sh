@@ -116,7 +116,8 @@ xdotool windowminimize --sync "$about" 2>/dev/null || true
 wait_for 10 has_state "$about" _NET_WM_STATE_HIDDEN || fail "about not minimised"
 skips_taskbar "$about" || fail "the minimised about window got a taskbar entry"
 click_at "$main" 415 22
-wait_for 10 not has_state "$about" _NET_WM_STATE_HIDDEN || fail "HELP left the about window minimised"
+wait_for 10 not has_state "$about" _NET_WM_STATE_HIDDEN ||
+    fail "HELP left the about window minimised"
 
 # A close request from the window manager hides it; the main window stays.
 xdotool windowactivate --sync "$about" 2>/dev/null || true
@@ -134,7 +135,7 @@ xdotool key space
 expect_running "Space after Boshlash"
 xdotool key Tab space
 wait_exit 100
-[ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS"
+[ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS: $(tail -n 30 "$E2E_TMP/app.log")"
 
 # A key that reaches the new welcome window before the desktop has activated it never chooses
 # "Chiqish": the program goes on, on the main window when the key chose "OK". (A key sent to a
