@@ -31,6 +31,22 @@ need_sound_server() {
     pactl info >/dev/null 2>&1 || skip "no sound server"
 }
 
+# Runs a command every 50 ms (WAIT_EVERY seconds when set, for a costly look), its output
+# discarded, until it succeeds; returns 1 when it has not within the given seconds (a fraction
+# allowed: 2.5). "wait_for 10 test -s file || fail ...".
+wait_for() {
+    local seconds=$1 whole fraction deadline
+    shift
+    whole=${seconds%%.*}
+    fraction=${seconds#"$whole"}
+    fraction=${fraction#.}000000
+    deadline=$((${EPOCHREALTIME/[.,]/} + 10#${whole:-0} * 1000000 + 10#${fraction:0:6}))
+    until "$@" >/dev/null 2>&1; do
+        [ "${EPOCHREALTIME/[.,]/}" -lt "$deadline" ] || return 1
+        sleep "${WAIT_EVERY:-0.05}"
+    done
+}
+
 # Starts the program in the background; extra environment as VAR=value arguments.
 start_app() {
     env "$@" "$MORVANDO_BIN" >"$E2E_TMP/app.log" 2>&1 &
@@ -49,38 +65,31 @@ window_of() {
     return 1
 }
 
+# The time-outs of the helpers below are in tenths of a second.
+tenths() {
+    printf '%d.%d' $(($1 / 10)) $(($1 % 10))
+}
+
 # Waits up to N tenths of a second for a window to be mapped (or unmapped with "gone").
 wait_window() {
-    local role=$1 tenths=${2:-100} i
-    for ((i = 0; i < tenths; i++)); do
-        window_of "$role" >/dev/null && return 0
-        sleep 0.1
-    done
-    fail "window $role did not appear"
+    wait_for "$(tenths "${2:-100}")" window_of "$1" || fail "window $1 did not appear"
 }
 wait_gone() {
-    local role=$1 tenths=${2:-100} i
-    for ((i = 0; i < tenths; i++)); do
-        window_of "$role" >/dev/null || return 0
-        sleep 0.1
-    done
-    fail "window $role did not disappear"
+    wait_for "$(tenths "${2:-100}")" not window_of "$1" || fail "window $1 did not disappear"
+}
+
+# Succeeds when the command fails.
+not() {
+    ! "$@"
 }
 
 # Waits for the program to end and sets EXIT_STATUS (call it directly, not in $(...): only
 # this shell can collect its child's status).
 wait_exit() {
-    local tenths=${1:-100} i
-    for ((i = 0; i < tenths; i++)); do
-        if ! kill -0 "$APP_PID" 2>/dev/null; then
-            EXIT_STATUS=0
-            wait "$APP_PID" || EXIT_STATUS=$?
-            APP_PID=""
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "the program did not end"
+    wait_for "$(tenths "${1:-100}")" not kill -0 "$APP_PID" || fail "the program did not end"
+    EXIT_STATUS=0
+    wait "$APP_PID" || EXIT_STATUS=$?
+    APP_PID=""
 }
 
 # Absolute top-left of a window's client area: "X Y".
@@ -118,23 +127,35 @@ double_click_at() {
     xdotool click --repeat 2 --delay 60 1
 }
 
-# Fails unless the program is still running after a moment.
+# Fails unless the program is still running after a moment: a fixed time, since what it checks
+# is that nothing happens.
 expect_running() {
     sleep "${2:-0.7}"
     kill -0 "$APP_PID" 2>/dev/null || fail "the program ended after $1"
 }
 
+# Succeeds when the window manager has made the window the active one and the program has taken
+# the keyboard focus for it (the manager asks, the program sets the focus itself).
+has_focus() {
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] &&
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]
+}
+activate() {
+    xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
+    has_focus "$1"
+}
+
 key_to() {
-    local w=$1 i
+    local w=$1
     shift
-    # A key typed before the window manager has made the window active can be lost.
-    for ((i = 0; i < 30; i++)); do
-        xdotool windowactivate --sync "$w" >/dev/null 2>&1 || true
-        [ "$(xdotool getactivewindow 2>/dev/null)" = "$w" ] && break
-        sleep 0.1
-    done
-    sleep 0.2
+    # A key typed before the window has the focus can be lost.
+    wait_for 10 activate "$w" || true
     xdotool key --clearmodifiers "$@"
+}
+
+# Succeeds when a window manager's state (_NET_WM_STATE_HIDDEN...) is set on a window.
+has_state() {
+    xprop -id "$1" _NET_WM_STATE | grep -q "$2"
 }
 
 # The share (0..1) of a screenshot's rectangle whose pixels are within 15 % of a colour.
@@ -144,13 +165,27 @@ colour_share() {
         -fill black +opaque white -format "%[fx:mean]" info:
 }
 
+# Succeeds when at least a share of the rectangle (client coordinates of window $2) has the
+# colour; COLOUR_SHARE is set to the share found.
+has_colour() {
+    local shot=$1 w=$2 x=$3 y=$4 cw=$5 ch=$6 colour=$7 least=$8 ox oy
+    read -r ox oy < <(window_origin "$w")
+    COLOUR_SHARE=$(colour_share "$shot" $((ox + x)) $((oy + y)) "$cw" "$ch" "$colour")
+    awk -v s="$COLOUR_SHARE" -v l="$least" 'BEGIN { exit !(s >= l) }'
+}
+
 # Fails unless at least a share of the rectangle (client coordinates of window $2) has the colour.
 expect_colour() {
-    local shot=$1 w=$2 x=$3 y=$4 cw=$5 ch=$6 colour=$7 least=$8 what=$9 ox oy share
-    read -r ox oy < <(window_origin "$w")
-    share=$(colour_share "$shot" $((ox + x)) $((oy + y)) "$cw" "$ch" "$colour")
-    awk -v s="$share" -v l="$least" 'BEGIN { exit !(s >= l) }' ||
-        fail "$what: only $share of the area is $colour"
+    has_colour "${@:1:8}" || fail "$9: only $COLOUR_SHARE of the area is $7"
+}
+
+# Waits until a screenshot shows the colour on the rectangle (has_colour's arguments after the
+# screenshot, then what it is); the last screenshot stays in $E2E_TMP/now.png.
+shows_colour() {
+    screenshot "$E2E_TMP/now.png" && has_colour "$E2E_TMP/now.png" "$@"
+}
+wait_colour_of() {
+    WAIT_EVERY=0.2 wait_for 15 shows_colour "${@:1:7}" || fail "${8} is not drawn"
 }
 
 # The client size of a window: "W H".
@@ -185,26 +220,24 @@ skips_taskbar() {
     xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR
 }
 
+# Succeeds when the active window is the program's error box.
+error_box_active() {
+    local w
+    w=$(xdotool getactivewindow 2>/dev/null) || return 1
+    ! xprop -id "$w" WM_WINDOW_ROLE 2>/dev/null | grep -q '"Form' &&
+        xdotool getwindowname "$w" 2>/dev/null | grep -qi morvando
+}
+
 # Waits for the program's error box to be the active window.
 wait_error_box() {
-    local w i
-    for ((i = 0; i < ${1:-50}; i++)); do
-        w=$(xdotool getactivewindow 2>/dev/null) || w=""
-        if [ -n "$w" ] && ! xprop -id "$w" WM_WINDOW_ROLE 2>/dev/null | grep -q '"Form' &&
-            xdotool getwindowname "$w" 2>/dev/null | grep -qi morvando; then
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "no error box"
+    wait_for "$(tenths "${1:-50}")" error_box_active || fail "no error box"
+}
+
+is_active() {
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]
 }
 
 # Waits for a window to be the active one again.
 wait_active() {
-    local w=$1 what=$2 i
-    for ((i = 0; i < 50; i++)); do
-        [ "$(xdotool getactivewindow 2>/dev/null)" = "$w" ] && return 0
-        sleep 0.1
-    done
-    fail "$what is not active again"
+    wait_for 5 is_active "$1" || fail "$2 is not active again"
 }

@@ -53,8 +53,7 @@ stop_recording() {
     READER_PID=""
 }
 trap 'stop_recording; e2e_cleanup' EXIT
-for _ in $(seq 100); do [ -s rec.first ] && break; sleep 0.1; done
-[ -s rec.first ] || fail "the sink's monitor gave no samples: $(cat rec.log)"
+wait_for 10 test -s rec.first || fail "the sink's monitor gave no samples: $(cat rec.log)"
 
 # The fake clock is the real one shifted by whole seconds: its seconds turn with the real ones.
 today=$(date -d "today 00:00:00" +%s)
@@ -104,14 +103,15 @@ main=$(window_of Form2)
 click_at "$main" 415 64
 wait_window Form4 300
 settings=$(window_of Form4)
-sleep 0.5
+wait_colour_of "$settings" 10 10 100 4 "rgb(166,202,240)" 0.95 "the settings window"
+wait_active "$settings" "the settings window"
 click_at "$settings" 250 317 # "Taxrirlash"
-sleep 0.3
+# The times in the unlocked fields turn lime.
+wait_colour_of "$settings" 30 110 50 16 "rgb(0,255,0)" 0.05 "the unlocked time fields"
 # Shift 1, client = 2 px edge + box (16,44) + field place; the field takes the digits, jumping
 # the ':'.
 type_time() {
     click_at "$settings" "$1" "$2"
-    sleep 0.2
     xdotool key --clearmodifiers Home
     # shellcheck disable=SC2046
     xdotool key --clearmodifiers --delay 30 $(echo "$3" | sed 's/./& /g')
@@ -119,12 +119,12 @@ type_time() {
 type_time 130 119 080015 # entry 2 (end of lesson 1)
 type_time 59 149 080030  # entry 3 (start of lesson 2)
 type_time 129 149 080030 # entry 4 (end of lesson 2)
+# The program takes the clicks in order: the sound is chosen before "Ok" is handled.
 double_click_at "$settings" 400 224 # bell.wav, the first file of the list
-sleep 0.5
 click_at "$settings" 90 317 # "Ok"
 wait_gone Form4 100
 wait_window Form2 100
-sleep 0.5
+wait_colour_of "$main" 205 124 150 8 "rgb(0,255,0)" 0.95 "the main window"
 
 screenshot "$E2E_TMP/before-start.png"
 RED_MORVANDO=$(status_red "$E2E_TMP/before-start.png")
@@ -132,7 +132,7 @@ click_at "$main" 88 162 # "Boshlash"
 started=$(fake_now)
 # Enter and Space pressed right after Start: no button holds the focus, the bells go on.
 xdotool key Return space
-sleep 0.5
+sleep 0.5 # a fixed time: the program must not end, and the status shows Dars meanwhile
 kill -0 "$APP_PID" 2>/dev/null || fail "Enter or Space after Boshlash ended the program"
 screenshot "$E2E_TMP/started.png"
 RED_DARS=$(status_red "$E2E_TMP/started.png")
@@ -154,13 +154,8 @@ echo "status after the bells: ${statuses[*]}"
 
 # "Chiqish" ends the program.
 click_at "$main" 88 210
-# Waited for here, not in a subshell: only this shell can collect the exit status.
-for _ in $(seq 100); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$APP_PID" 2>/dev/null && fail "the program did not end"
-rc=0
-wait "$APP_PID" || rc=$?
-APP_PID=""
-[ "$rc" = 0 ] || fail "exit status $rc: $(cat "$E2E_TMP/app.log")"
+wait_exit 100
+[ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS: $(cat "$E2E_TMP/app.log")"
 stop_recording
 
 # Sounds in the recording: "onset end" sample numbers; a sound ends after 50 ms below threshold.

@@ -16,14 +16,16 @@ key_to "$welcome" Return
 wait_window Form2
 wait_gone Form1
 main=$(window_of Form2)
-sleep 1.2
-screenshot "$E2E_TMP/main.png"
-read -r x y < <(window_origin "$main")
-[ "$(pixel "$E2E_TMP/main.png" $((x + 12)) $((y + 12)))" = "166,202,240" ] || fail "main window is not sky blue"
+main_sky_blue() {
+    screenshot "$E2E_TMP/main.png"
+    read -r x y < <(window_origin "$main")
+    [ "$(pixel "$E2E_TMP/main.png" $((x + 12)) $((y + 12)))" = "166,202,240" ]
+}
+wait_for 15 main_sky_blue || fail "main window is not sky blue"
 [ -n "${E2E_KEEP:-}" ] && cp "$E2E_TMP"/*.png "$E2E_KEEP"/
 
 # "Chiqish" holds the focus at the first showing: Space ends the program.
 key_to "$main" space
 wait_exit 50
-[ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS"
+[ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS: $(tail -n 30 "$E2E_TMP/app.log")"
 echo "1 passed, 0 failed"

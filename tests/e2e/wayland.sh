@@ -39,24 +39,17 @@ trap 'exit 1' INT TERM HUP PIPE
 # Starts weston with XWayland on a socket of the private runtime folder; sets XDISPLAY to its
 # XWayland display. Arguments: socket name, backend, then environment (DISPLAY for x11).
 weston_start() {
-    local socket=$1 backend=$2 log="$E2E_TMP/$1.log" i
+    local socket=$1 backend=$2 log="$E2E_TMP/$1.log"
     shift 2
     env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$RUNTIME" "$@" \
         weston --backend="$backend" --use-pixman --xwayland --debug --idle-time=0 \
         --socket="$socket" --width=$WIDTH --height=$HEIGHT >"$log" 2>&1 &
     DAEMONS+=($!)
-    XDISPLAY=""
-    for ((i = 0; i < 100; i++)); do
-        XDISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$log" | head -n 1)
-        [ -n "$XDISPLAY" ] && [ -S "$RUNTIME/$socket" ] && break
-        sleep 0.1
-    done
-    [ -n "$XDISPLAY" ] || fail "weston ($backend) did not start: $(tail -n 3 "$log")"
-    for ((i = 0; i < 100; i++)); do
-        xdpyinfo -display "$XDISPLAY" >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    fail "XWayland $XDISPLAY did not answer"
+    wait_for 10 grep -q "xserver listening on display" "$log" &&
+        wait_for 10 test -S "$RUNTIME/$socket" ||
+        fail "weston ($backend) did not start: $(tail -n 3 "$log")"
+    XDISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$log" | head -n 1)
+    wait_for 10 xdpyinfo -display "$XDISPLAY" || fail "XWayland $XDISPLAY did not answer"
 }
 
 weston_stop() {
@@ -111,26 +104,25 @@ colour_box() {
 AQUA="rgb(0,255,255)"     # the welcome window
 SKY="rgb(166,202,240)"    # the main window
 
-# Waits up to N tenths for a screenshot in which a colour covers at least a W x H box.
+# Succeeds when a new screenshot (kept as $E2E_TMP/now.png) has a colour covering at least a
+# W x H box; with W 0, when it has the colour in no box 50 pixels wide.
+colour_on_screen() {
+    local socket=$1 colour=$2 w=$3 h=$4 bw bh
+    wl_shot "$socket" "$E2E_TMP/now.png"
+    read -r bw bh _ _ < <(colour_box "$E2E_TMP/now.png" "$colour")
+    if [ "$w" = 0 ]; then
+        [ "$bw" -lt 50 ]
+    else
+        [ "$bw" -ge "$w" ] && [ "$bh" -ge "$h" ]
+    fi
+}
+# Waits up to 15 s for a screenshot in which a colour covers at least a W x H box.
 wait_colour() {
-    local socket=$1 colour=$2 w=$3 h=$4 what=$5 tenths=${6:-150} i bw bh
-    for ((i = 0; i < tenths; i += 5)); do
-        wl_shot "$socket" "$E2E_TMP/now.png"
-        read -r bw bh _ _ < <(colour_box "$E2E_TMP/now.png" "$colour")
-        [ "$bw" -ge "$w" ] && [ "$bh" -ge "$h" ] && return 0
-        sleep 0.5
-    done
-    fail "$what is not on screen"
+    WAIT_EVERY=0.2 wait_for 15 colour_on_screen "$1" "$2" "$3" "$4" ||
+        fail "$5 is not on screen"
 }
 wait_no_colour() {
-    local socket=$1 colour=$2 what=$3 i bw
-    for ((i = 0; i < 150; i += 5)); do
-        wl_shot "$socket" "$E2E_TMP/now.png"
-        read -r bw _ _ _ < <(colour_box "$E2E_TMP/now.png" "$colour")
-        [ "$bw" -lt 50 ] && return 0
-        sleep 0.5
-    done
-    fail "$what is still on screen"
+    WAIT_EVERY=0.2 wait_for 15 colour_on_screen "$1" "$2" 0 0 || fail "$3 is still on screen"
 }
 
 alive() {
@@ -152,7 +144,7 @@ for attempt in 1 2 3 4 5; do
     welcome=$(window_of Form1)
     asked=$(xprop -id "$welcome" WM_NORMAL_HINTS | sed -n 's/.*user specified location: \([0-9]*\), \([0-9]*\)/\1 \2/p')
     [ "$asked" = "$centre" ] || fail "welcome window asks for '$asked', not the centre $centre"
-    sleep 0.5
+    sleep 0.5 # nothing tells from outside when weston's window manager has placed it
     read -r x y < <(window_origin "$welcome")
     [ "$x $y" = "$centre" ] && break
     echo "note: start $attempt: weston put the welcome window at $x $y, not where it asked"
@@ -185,7 +177,7 @@ done
 # Wayland alone: the program runs and shows its window without a word.
 run_app WAYLAND_DISPLAY=hl
 wait_colour hl "$AQUA" 280 90 "welcome window on Wayland alone"
-sleep 1
+sleep 1 # a fixed time: the program must stay up and quiet
 alive "Wayland alone"
 quiet "the program on Wayland alone"
 stop_app
@@ -197,13 +189,13 @@ while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); d
 Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
 DAEMONS+=($!)
 OUTER=":$n"
-for _ in $(seq 100); do xdpyinfo -display "$OUTER" >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo -display "$OUTER" >/dev/null 2>&1 || fail "Xvfb $OUTER did not start"
+wait_for 10 xdpyinfo -display "$OUTER" || fail "Xvfb $OUTER did not start"
 weston_start nest x11-backend.so DISPLAY="$OUTER"
 export DISPLAY=$XDISPLAY
 
 # The nested compositor turns pointer moves into relative ones: leave its window, then enter
 # it at the point wanted (output and Xvfb coordinates are the same, the output at 0,0).
+# Nothing outside shows when the compositor has taken a move in, hence the fixed pauses.
 point_at() {
     DISPLAY=$OUTER xdotool mousemove $((WIDTH + 100)) $((HEIGHT + 100))
     sleep 0.2
@@ -227,10 +219,8 @@ wait_window Form1
 welcome=$(window_of Form1)
 point_at $((WIDTH / 2)) $((HEIGHT - 50))
 # A key pressed before the compositor has given the window the focus would be lost.
-for ((i = 0; i < 50; i++)); do
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$welcome" ] && break
-    sleep 0.1
-done
+focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+wait_for 5 focused "$welcome" || true
 press Return
 wait_window Form2
 wait_gone Form1
@@ -241,17 +231,17 @@ if [ -z "$owner" ] || [ $((owner)) != "$welcome" ]; then
 fi
 # A link of the about window starts the desktop's opener, which must not inherit the program's
 # platform order: a stand-in opener records its environment.
-sleep 0.5
+wait_colour nest "$SKY" 440 220 "main window on XWayland"
 read -r x y < <(window_origin "$main")
 point_at $((x + 415)) $((y + 22)) # "HELP"
 DISPLAY=$OUTER xdotool click 1
 wait_window Form3
 about=$(window_of Form3)
-sleep 0.5
+wait_colour nest "$AQUA" 60 10 "about window's heading"
 read -r x y < <(window_origin "$about")
 point_at $((x + 154)) $((y + 495)) # the web site's address
 DISPLAY=$OUTER xdotool click 1
-for ((i = 0; i < 50; i++)); do [ -s "$E2E_TMP/opener.env" ] && break; sleep 0.1; done
+wait_for 5 test -s "$E2E_TMP/opener.env" || true
 grep -q '^OPENED=' "$E2E_TMP/opener.env" 2>/dev/null || fail "the link did not start the opener"
 grep -q '^QT_QPA_PLATFORM=' "$E2E_TMP/opener.env" &&
     fail "the opener inherited $(grep '^QT_QPA_PLATFORM=' "$E2E_TMP/opener.env")"
@@ -272,7 +262,6 @@ read -r bw bh bx by < <(colour_box "$E2E_TMP/wayland-main.png" "$SKY")
 # The close box of the title bar the toolkit draws: at the right end, above the client area.
 point_at $((bx + bw - 8)) $((by - 20))
 DISPLAY=$OUTER xdotool click 1
-sleep 1 # the compositor fades the window out
 wait_colour nest "$AQUA" 280 90 "welcome window after the close request"
 wait_no_colour nest "$SKY" "main window after the close request"
 cp "$E2E_TMP/now.png" "$E2E_TMP/wayland-closed.png"

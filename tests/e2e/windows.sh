@@ -13,8 +13,8 @@ sox -n -r 44100 -c 1 -b 16 bell.wav synth 0.3 sine 1000 vol 0.5
 
 start_app
 wait_window Form1
-sleep 0.5
 welcome=$(window_of Form1)
+wait_colour_of "$welcome" 12 12 20 10 "rgb(0,255,255)" 0.95 "the welcome window"
 shot="$E2E_TMP/welcome.png"
 screenshot "$shot"
 [ -n "${E2E_KEEP:-}" ] && cp "$shot" "$E2E_KEEP/"
@@ -26,8 +26,8 @@ expect_colour "$shot" "$welcome" 172 37 93 38 "rgb(0,128,0)" 0.03 "OK glyph and 
 
 key_to "$welcome" Return
 wait_window Form2
-sleep 1.2
 main=$(window_of Form2)
+wait_colour_of "$main" 205 124 150 8 "rgb(0,255,0)" 0.95 "the main window"
 shot="$E2E_TMP/main.png"
 screenshot "$shot"
 [ -n "${E2E_KEEP:-}" ] && cp "$shot" "$E2E_KEEP/"
@@ -43,24 +43,23 @@ expect_colour "$shot" "$main" 20 193 141 37 "rgb(0,128,0)" 0.03 "Chiqish green"
 
 # "-" minimises; the window is brought back from the desktop and "-" minimises it again.
 click_at "$main" 374 22
-sleep 1
-xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN || fail "not minimised"
+wait_for 10 has_state "$main" _NET_WM_STATE_HIDDEN || fail "not minimised"
 skips_taskbar "$main" && fail "the minimised main window has no taskbar entry to bring it back"
 xdotool windowactivate --sync "$main" 2>/dev/null || true
-sleep 1
-xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN && fail "not restored"
+wait_for 10 not has_state "$main" _NET_WM_STATE_HIDDEN || fail "not restored"
+wait_colour_of "$main" 10 10 40 8 "rgb(166,202,240)" 0.95 "the restored main window"
 click_at "$main" 374 22
-sleep 1
-xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN || fail "not minimised again"
+wait_for 10 has_state "$main" _NET_WM_STATE_HIDDEN || fail "not minimised again"
 xdotool windowactivate --sync "$main" 2>/dev/null || true
-sleep 1
+wait_for 10 not has_state "$main" _NET_WM_STATE_HIDDEN || fail "not restored again"
+wait_colour_of "$main" 10 10 40 8 "rgb(166,202,240)" 0.95 "the restored main window"
 
 # The tools icon: the settings window in the main window's place.
 click_at "$main" 414 62
 wait_window Form4
 wait_gone Form2
-sleep 0.5
 settings=$(window_of Form4)
+wait_colour_of "$settings" 10 10 100 4 "rgb(166,202,240)" 0.95 "the settings window"
 shot="$E2E_TMP/settings.png"
 screenshot "$shot"
 [ -n "${E2E_KEEP:-}" ] && cp "$shot" "$E2E_KEEP/"
@@ -76,7 +75,8 @@ click_at "$settings" 59 179  # entry 5, 09:40:00
 xdotool key Home 0 9 Delete  # 09:_0:00
 xmessage -center "another window" &
 other=$!
-sleep 1
+other_active() { is_active "$(xdotool search --onlyvisible --class xmessage | head -n 1)"; }
+wait_for 10 other_active || fail "the other window did not take the focus"
 kill "$other"
 wait "$other" 2>/dev/null || true
 click_at "$settings" 450 20 # the settings window's background
@@ -85,10 +85,10 @@ wait_error_box
 xdotool key Return
 wait_active "$settings" "the settings window after the error box"
 xdotool key Escape Tab
-sleep 0.7
+sleep 0.7 # a fixed time: no error box may come
 [ "$(xdotool getactivewindow)" = "$settings" ] || fail "Escape did not give back the time"
+# The program takes the clicks in order: the sound is chosen before "Ok" is handled.
 double_click_at "$settings" 400 224 # bell.wav, the first file: the sound is chosen
-sleep 0.5
 click_at "$settings" 90 318 # "Ok"
 wait_window Form2
 main=$(window_of Form2)
@@ -96,12 +96,12 @@ main=$(window_of Form2)
 # "HELP": the about window beside the main window; its frame does not resize it.
 click_at "$main" 415 22
 wait_window Form3
-sleep 1
 about=$(window_of Form3)
+wait_colour_of "$about" 570 200 40 60 "rgb(40,25,15)" 0.1 "the about window"
 [ "$(window_size "$about")" = "617 569" ] || fail "about size $(window_size "$about")"
 expect_centred "$about" "about window"
 xdotool windowsize "$about" 800 700 2>/dev/null || true
-sleep 0.5
+sleep 0.5 # a fixed time: the size must not change
 [ "$(window_size "$about")" = "617 569" ] || fail "about resized to $(window_size "$about")"
 shot="$E2E_TMP/about.png"
 screenshot "$shot"
@@ -113,12 +113,11 @@ window_of Form2 >/dev/null || fail "the main window went away"
 
 # Minimised from its own title bar, the about window gets no taskbar entry; "HELP" brings it back.
 xdotool windowminimize --sync "$about" 2>/dev/null || true
-sleep 1
-xprop -id "$about" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN || fail "about not minimised"
+wait_for 10 has_state "$about" _NET_WM_STATE_HIDDEN || fail "about not minimised"
 skips_taskbar "$about" || fail "the minimised about window got a taskbar entry"
 click_at "$main" 415 22
-sleep 1
-xprop -id "$about" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN && fail "HELP left the about window minimised"
+wait_for 10 not has_state "$about" _NET_WM_STATE_HIDDEN ||
+    fail "HELP left the about window minimised"
 
 # A close request from the window manager hides it; the main window stays.
 xdotool windowactivate --sync "$about" 2>/dev/null || true
@@ -130,16 +129,13 @@ window_of Form2 >/dev/null || fail "the main window went away with the about win
 # holds the focus, so neither Enter (the disabled default button) nor Space does anything; Tab
 # then reaches "Chiqish" and Space ends the program.
 click_at "$main" 88 162 # "Boshlash"
-sleep 0.5
 xdotool key Return
 expect_running "Enter after Boshlash"
 xdotool key space
 expect_running "Space after Boshlash"
-xdotool key Tab
-sleep 0.3
-xdotool key space
+xdotool key Tab space
 wait_exit 100
-[ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS"
+[ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS: $(tail -n 30 "$E2E_TMP/app.log")"
 
 # A key that reaches the new welcome window before the desktop has activated it never chooses
 # "Chiqish": the program goes on, on the main window when the key chose "OK". (A key sent to a
@@ -148,13 +144,14 @@ chose_ok=0
 for run in 1 2 3 4; do
     start_app
     welcome=""
+    # Looked for every 10 ms: the key is to reach the window as soon as it is mapped.
     for _ in $(seq 1000); do welcome=$(window_of Form1) && break; sleep 0.01; done
     [ -n "$welcome" ] || fail "window Form1 did not appear"
     xdotool key --window "$welcome" Return
     # xdotool presses through the window system when the window already has the focus, and
     # releases straight to the window when it no longer has it: the key would stay down.
     xdotool keyup Return
-    for _ in $(seq 20); do window_of Form2 >/dev/null && break; sleep 0.1; done
+    wait_for 2 window_of Form2 || true
     expect_running "Enter on the new welcome window (start $run)" 0.3
     window_of Form2 >/dev/null && chose_ok=$((chose_ok + 1))
     kill "$APP_PID"

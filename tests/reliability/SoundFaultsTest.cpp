@@ -1,5 +1,6 @@
 // The sound server lost or hung between bells and the chosen WAV file changed on disk, through
 // the real windows and the real sound service on a private server.
+#include "PreciseWait.h"
 #include "PrivateSoundServer.h"
 #include "ProgramFixture.h"
 #include "WaveFixtures.h"
@@ -12,7 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTest>
 #include <QTimer>
 
 #include <sndfile.h>
@@ -51,7 +52,7 @@ protected:
         service = std::make_unique<PulseWaveService>(server.Address());
         program = std::make_unique<ProgramFixture>(service.get(), true);
         program->ChooseSound(ring);
-        ASSERT_TRUE(processUntil([] { return !Form2->MediaPlayer1->Playing(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return !Form2->MediaPlayer1->Playing(); }, 5000));
         program->Second(7, 59, 59);
         program->Start();
     }
@@ -76,15 +77,16 @@ protected:
     // Waits until the bell just rung has ended; false when it did not within ms.
     bool Ended(int ms = 6000)
     {
-        return processUntil([] { return !Form2->MediaPlayer1->Playing(); }, ms);
+        return QTest::qWaitFor([] { return !Form2->MediaPlayer1->Playing(); }, ms);
     }
 
-    // How long the sound of the bell just rung went on, in seconds (-1: it did not end).
+    // How long the sound of the bell just rung went on, in seconds (-1: it did not end); waited
+    // for precisely, since the wait is the measure.
     double SoundSeconds()
     {
         QElapsedTimer clock;
         clock.start();
-        if (!processUntil([] { return !Form2->MediaPlayer1->Playing(); }, 6000))
+        if (!waitPrecisely([] { return !Form2->MediaPlayer1->Playing(); }, 6000))
             return -1;
         return double(clock.elapsed()) / 1000.0;
     }
@@ -245,12 +247,14 @@ TEST_F(SoundFaultsTest, AHungServerNeverStallsTheWindowsAndTheNextBellAfterItIsH
     server.Pause();
     {
         StallProbe probe;
-        processUntil([] { return false; }, 100);
+        // Waits that look at the events every millisecond, so that the probe does not count the
+        // test's own sleeps as holds.
+        waitPrecisely([] { return false; }, 100);
         program->Second(8, 44, 59);
         QTimer::singleShot(20, [this] { program->Second(8, 45, 0); });
         // Past the bell, the service giving the server up, and the error box's notice.
-        processUntil([this] { return !program->errors.isEmpty(); }, 5000);
-        processUntil([] { return false; }, 200);
+        waitPrecisely([this] { return !program->errors.isEmpty(); }, 5000);
+        waitPrecisely([] { return false; }, 200);
         EXPECT_LE(probe.longestHeldMs(), 20.0) << probe.describe();
     }
     EXPECT_EQ(Form2->Label2->Caption(), QStringLiteral("Morvando"));
@@ -260,7 +264,7 @@ TEST_F(SoundFaultsTest, AHungServerNeverStallsTheWindowsAndTheNextBellAfterItIsH
     EXPECT_EQ(program->errors, once);
 
     server.Resume();
-    processUntil([] { return false; }, 200);
+    QTest::qWait(200); // time for the server to catch up; nothing outside shows when
     EXPECT_LT(Bell(8, 50, 0), HeldMs);
     EXPECT_GT(SoundSeconds(), ToneSeconds * 0.8);
     EXPECT_EQ(Form2->MediaPlayer1->Error(), MciOk);

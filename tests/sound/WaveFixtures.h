@@ -4,7 +4,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 // Sound files made at test time: tones written with libsndfile, and hand-made WAV bytes.
@@ -19,8 +18,5 @@ QByteArray waveHeader(std::uint16_t formatTag, int channels, int rate, int bitsP
                       std::uint32_t dataBytes);
 
 bool writeBytes(const QString& path, const QByteArray& bytes);
-
-// Runs the event loop until done() holds or ms have passed; returns done().
-bool processUntil(const std::function<bool()>& done, int ms);
 
 } // namespace wavefixtures

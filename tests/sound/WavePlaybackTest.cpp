@@ -1,4 +1,5 @@
 #include "MCIDeviceError.h"
+#include "PreciseWait.h"
 #include "PrivateSoundServer.h"
 #include "PulseWaveService.h"
 #include "TMediaPlayer.h"
@@ -12,7 +13,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTest>
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -37,7 +38,7 @@ bool startRecorder(QProcess& recorder, const QString& path)
     if (!recorder.waitForStarted(3000))
         return false;
     // A tenth of a second of 16-bit stereo at 44100 Hz beyond the header.
-    return processUntil([&path] { return QFileInfo(path).size() > 44 + 17640; }, 3000);
+    return QTest::qWaitFor([&path] { return QFileInfo(path).size() > 44 + 17640; }, 3000);
 }
 
 struct Recording
@@ -177,19 +178,26 @@ TEST_P(WavePlaybackTest, TheWholeToneIsHeardAtItsLoudness)
     ASSERT_TRUE(startRecorder(recorder, recordingPath));
 
     std::optional<MciResult> ended;
+    qint64 endedAfter = -1; // taken in the notice, not after the wait that sees it
     QElapsedTimer clock;
     clock.start();
-    ASSERT_EQ(service.play(id, [&ended](MciResult result) { ended = result; }), MciOk);
+    ASSERT_EQ(service.play(id,
+                           [&](MciResult result) {
+                               ended = result;
+                               endedAfter = clock.elapsed();
+                           }),
+              MciOk);
     EXPECT_LT(clock.elapsed(), 50);
-    EXPECT_TRUE(processUntil([&ended] { return ended.has_value(); }, int(c.seconds * 1000) + 3000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&ended] { return ended.has_value(); }, int(c.seconds * 1000) + 3000));
     EXPECT_EQ(ended, MciOk);
     // The notice waits for the last sample, not for the last write to the server.
-    EXPECT_GE(clock.elapsed(), int(c.seconds * 1000) - 10);
+    EXPECT_GE(endedAfter, int(c.seconds * 1000) - 10);
     std::int64_t position = -1;
     std::int64_t length = -2;
     EXPECT_EQ(service.status(id, position, length), MciOk);
     EXPECT_EQ(position, length);
-    processUntil([] { return false; }, 100);
+    QTest::qWait(100); // the recorder's own latency: the tail of the sound reaches its file
     const Heard heard = analyse(stopRecorder(recorder, recordingPath));
     EXPECT_EQ(service.close(id), MciOk);
 
@@ -224,7 +232,7 @@ TEST(WaveServerTest, PlayWithoutAServerReturnsAtOnceAndEndsWithNoSoundServer)
         clock.start();
         EXPECT_EQ(service.play(id, [&ended](MciResult result) { ended = result; }), MciOk);
         EXPECT_LT(clock.elapsed(), 50);
-        EXPECT_TRUE(processUntil([&ended] { return ended.has_value(); }, 1000));
+        EXPECT_TRUE(QTest::qWaitFor([&ended] { return ended.has_value(); }, 1000));
         EXPECT_EQ(ended, MciNoSoundServer);
         std::int64_t position = -1;
         std::int64_t length = -1;
@@ -266,9 +274,10 @@ protected:
         player->Play();
         return clock.elapsed();
     }
+    // Precise: the callers measure how long the play went on.
     bool WaitForTheEnd(int ms)
     {
-        return processUntil([this] { return !player->Playing(); }, ms);
+        return waitPrecisely([this] { return !player->Playing(); }, ms);
     }
     std::int64_t Position()
     {
@@ -290,7 +299,7 @@ TEST_F(ServerLossTest, ABellAfterTheServerCameBackSounds)
 {
     Play();
     ASSERT_EQ(player->Error(), MciOk);
-    processUntil([] { return false; }, 300);
+    QTest::qWait(300); // into the sound
     ASSERT_TRUE(player->Playing());
 
     // The server dies in the middle of the sound: the play ends, cut off, and says so.
@@ -312,7 +321,7 @@ TEST_F(ServerLossTest, ABellAfterTheServerCameBackSounds)
     EXPECT_LT(Play(), 50);
     EXPECT_EQ(player->Error(), MciOk);
     EXPECT_TRUE(player->Playing());
-    processUntil([] { return false; }, 300);
+    QTest::qWait(300); // into the sound
     const std::int64_t halfWay = Position();
     EXPECT_GT(halfWay, 0);
     Play(); // still sounding: plays on
@@ -328,12 +337,12 @@ TEST_F(ServerLossTest, ABellAfterTheServerCameBackSounds)
 
     // Closing while it sounds stops it at once.
     Play();
-    processUntil([] { return false; }, 200);
+    QTest::qWait(200); // into the sound
     clock.restart();
     player->Close();
     EXPECT_LT(clock.elapsed(), 100);
     EXPECT_FALSE(player->IsOpen());
-    processUntil([] { return false; }, 200);
+    QTest::qWait(200); // time for a late notice to show
     EXPECT_EQ(reported.size(), 1);
 }
 
@@ -361,7 +370,7 @@ TEST_P(HungServerTest, NothingWaitsAndTheNextBellAfterItSounds)
     const HangCase& c = GetParam();
     if (c.whileSounding) {
         Play();
-        processUntil([] { return false; }, 300);
+        QTest::qWait(300); // into the sound
         ASSERT_TRUE(player->Playing());
         server.Pause();
         EXPECT_LT(Play(), 50); // still sounding as far as anyone knows
@@ -387,7 +396,7 @@ TEST_P(HungServerTest, NothingWaitsAndTheNextBellAfterItSounds)
     EXPECT_EQ(reported.size(), 1);
 
     server.Resume();
-    processUntil([] { return false; }, 200);
+    QTest::qWait(200); // time for the server to catch up; nothing outside shows when
     clock.restart();
     EXPECT_LT(Play(), 50);
     EXPECT_TRUE(WaitForTheEnd(5000));
