@@ -137,8 +137,7 @@ expect_running() {
 # Succeeds when the window manager has made the window the active one and the program has taken
 # the keyboard focus for it (the manager asks, the program sets the focus itself).
 has_focus() {
-    [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] &&
-        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]
+    is_active "$1" && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]
 }
 activate() {
     xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
@@ -217,7 +216,7 @@ expect_centred() {
 
 # Succeeds when the window manager keeps a window off the taskbar.
 skips_taskbar() {
-    xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR
+    has_state "$1" _NET_WM_STATE_SKIP_TASKBAR
 }
 
 # Succeeds when the active window is the program's error box.
