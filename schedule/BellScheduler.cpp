@@ -4,6 +4,9 @@
 #include "TimeParse.h"
 #include "Timetable.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 constexpr int SecondsPerDay = 86400;
@@ -11,6 +14,30 @@ constexpr int SecondsPerDay = 86400;
 QString Message(const EConvertError& error)
 {
     return QString::fromStdString(error.what());
+}
+
+// The entries due in the seconds strictly between `from` and `from + seconds` (wrapping at
+// midnight), by their second and then in check order.
+void ListMissed(int from, int seconds,
+                const std::array<std::optional<QTime>, EntryCount + 1>& entryTimes,
+                BellScheduler::Tick& result)
+{
+    std::vector<std::pair<int, int>> missed; // (seconds after `from`, check position)
+    const std::array<int, EntryCount>& order = CheckOrder();
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const std::optional<QTime>& time = entryTimes[order[i]];
+        if (!time || time->msec() != 0)
+            continue;
+        const int second = time->msecsSinceStartOfDay() / 1000;
+        const int after = ((second - from) % SecondsPerDay + SecondsPerDay) % SecondsPerDay;
+        if (after > 0 && after < seconds)
+            missed.emplace_back(after, static_cast<int>(i));
+    }
+    std::sort(missed.begin(), missed.end());
+    for (const auto& [after, position] : missed) {
+        result.missed.push_back(order[static_cast<std::size_t>(position)]);
+        result.missedSecond.push_back((from + after) % SecondsPerDay);
+    }
 }
 
 } // namespace
@@ -60,6 +87,8 @@ BellScheduler::Tick BellScheduler::tick(const QString& clockText,
         } else {
             const int seconds = delta <= SecondsPerDay / 2 ? delta : delta - SecondsPerDay;
             result.jump = Jump{.from = *m_last, .to = now, .seconds = seconds};
+            if (seconds > 0)
+                ListMissed(*m_last, seconds, entryTimes, result);
         }
     }
     m_last = now;

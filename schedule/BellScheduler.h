@@ -12,7 +12,8 @@
 // Decides which bells ring at a scheduler tick. It compares every second after the last one it
 // compared up to the clock's, so late or merged ticks lose no bell and no second rings twice;
 // a clock that went back, or forward by more than MaxCatchUpSeconds, is followed from its new
-// second without replaying or flooding. Entries that do not parse are skipped and reported once
+// second without replaying or flooding; the bells it passed over going forward are listed as
+// missed. Entries that do not parse are skipped and reported once
 // per invalid text.
 class BellScheduler
 {
@@ -33,6 +34,10 @@ public:
         std::vector<int> rangSecond; // the second of the day each of them was due, 0..86399
         std::vector<QString> errors; // new error messages to report (already with no full stop)
         std::optional<Jump> jump;    // set when this tick followed a clock that went back or far on
+        // The entries a forward jump passed over, in the order they would have rung, each with
+        // its second: due after the last second compared and before the clock's.
+        std::vector<int> missed;
+        std::vector<int> missedSecond;
     };
 
     // clockText: the clock field's text; entryText(N): entry N's text, N = 1..24; fs: the

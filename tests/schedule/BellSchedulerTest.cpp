@@ -268,6 +268,47 @@ TEST_F(BellSchedulerTest, ReportsEachClockJumpItFollowed)
     }
 }
 
+TEST_F(BellSchedulerTest, ListsTheBellsAForwardJumpPassedOver)
+{
+    set(13, "09:35:00");    // shares its second with entry 4's end (check order: starts first)
+    set(7, "10:30:00.500"); // between two seconds: never due, so never missed
+    struct Case
+    {
+        const char* before;
+        const char* after;
+        Rang missed;
+        std::vector<const char*> seconds;
+        Rang rang; // rung at the jump's own tick
+    };
+    const Case cases[] = {
+        // A suspend across two bells; the bell on the second the clock lands on rings.
+        {"08:40:00", "08:50:00", {2}, {"08:45:00"}, {3}},
+        {"09:30:00",
+         "10:31:00",
+         {13, 4, 5, 6},
+         {"09:35:00", "09:35:00", "09:40:00", "10:25:00"},
+         {}},
+        // The second compared last is not passed over; a bell in the next second is.
+        {"08:00:00", "08:00:07", {}, {}, {}},
+        {"07:59:59", "08:00:07", {1}, {"08:00:00"}, {}},
+        // Over midnight, and back: nothing is missed when the clock goes back.
+        {"23:00:00", "08:10:00", {1}, {"08:00:00"}, {}},
+        {"10:00:00", "08:00:00", {}, {}, {1}},
+    };
+    for (const Case& c : cases) {
+        m_scheduler.reset();
+        tick(c.before);
+        const BellScheduler::Tick t = tick(c.after);
+        EXPECT_EQ(t.missed, c.missed) << c.before << " -> " << c.after;
+        std::vector<int> seconds;
+        for (const char* text : c.seconds)
+            seconds.push_back(
+                StrToTime(QString::fromUtf8(text), m_settings).msecsSinceStartOfDay() / 1000);
+        EXPECT_EQ(t.missedSecond, seconds) << c.before << " -> " << c.after;
+        EXPECT_EQ(t.rang, c.rang) << c.before << " -> " << c.after;
+    }
+}
+
 TEST_F(BellSchedulerTest, EachBellCarriesTheSecondItWasDue)
 {
     set(2, "08:00:01");
