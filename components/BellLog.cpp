@@ -8,6 +8,7 @@
 Q_LOGGING_CATEGORY(lcBell, "morvando.bell", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcClock, "morvando.clock", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcError, "morvando.error", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcDesktop, "morvando.desktop", QtInfoMsg)
 
 namespace {
 
@@ -58,6 +59,31 @@ void ClockJump(int fromSecond, int toSecond, int seconds)
 void Failure(const QString& text)
 {
     qCWarning(lcError).noquote() << text;
+}
+
+void Missed(int entry, int dueSecond)
+{
+    qCWarning(lcBell).noquote().nospace()
+        << "entry " << entry << " (" << Clock(dueSecond) << ") not rung, the clock jumped over it";
+}
+
+void ClockSynchronised(std::optional<bool> synchronised)
+{
+    if (!synchronised)
+        qCWarning(lcClock) << "the system does not say whether its clock is synchronised";
+    else if (*synchronised)
+        qCInfo(lcClock) << "the system clock is synchronised";
+    else
+        qCWarning(lcClock) << "the system clock is not synchronised (the bells follow it as it is)";
+}
+
+void KeptAwake(const QString& keeper, const QString& why)
+{
+    if (!keeper.isEmpty())
+        qCInfo(lcDesktop).noquote() << keeper << "keeps the machine awake while the bells are due";
+    else
+        qCWarning(lcDesktop).noquote().nospace() << "no desktop service keeps the machine awake ("
+                                                 << why << "): it may suspend and miss bells";
 }
 
 } // namespace BellLog

@@ -2,6 +2,8 @@
 
 #include <QLoggingCategory>
 
+#include <optional>
+
 class QString;
 class QTime;
 
@@ -10,6 +12,7 @@ class QTime;
 Q_DECLARE_LOGGING_CATEGORY(lcBell)
 Q_DECLARE_LOGGING_CATEGORY(lcClock)
 Q_DECLARE_LOGGING_CATEGORY(lcError)
+Q_DECLARE_LOGGING_CATEGORY(lcDesktop)
 
 namespace BellLog {
 
@@ -24,5 +27,12 @@ void NotRung(int entry, int dueSecond, unsigned code);
 void ClockJump(int fromSecond, int toSecond, int seconds);
 // A failure, in the words of the error box.
 void Failure(const QString& text);
+// A bell whose second a forward clock jump (a suspend, a clock set on) passed over.
+void Missed(int entry, int dueSecond);
+// Whether the system clock is synchronised; nullopt when the system would not say.
+void ClockSynchronised(std::optional<bool> synchronised);
+// The desktop service that keeps the machine from suspending ("the desktop portal"), or, with
+// an empty name, that none does and why.
+void KeptAwake(const QString& keeper, const QString& why);
 
 } // namespace BellLog

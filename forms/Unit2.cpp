@@ -49,12 +49,14 @@ int MsecOfSecond()
 
 } // namespace
 
-TForm2::TForm2(QWidget* owner, IMultimediaService* sound)
+TForm2::TForm2(QWidget* owner, IMultimediaService* sound, ISleepInhibitor* inhibitor,
+               const IClockSync* clockSync)
     : TForm(owner, {.name = "Form2",
                     .caption = "",
                     .clientWidth = 471,
                     .clientHeight = 245,
-                    .borderStyle = TBorderStyle::Fixed})
+                    .borderStyle = TBorderStyle::Fixed}),
+      m_machine(inhibitor, clockSync)
 {
     Panel3 = new TPanel(
         this, FramedPanel({.name = "Panel3", .align = TAlign::Client, .color = clSkyBlue}));
@@ -219,6 +221,7 @@ void TForm2::BitBtn3Click(TObject* /*Sender*/)
     BitBtn3->SetEnabled(false);
     Timer2->SetEnabled(true);
     Label2->SetCaption(QStringLiteral("Dars"));
+    m_machine.BellsStarted();
 }
 
 void TForm2::Timer2Timer(TObject* /*Sender*/)
@@ -229,6 +232,8 @@ void TForm2::Timer2Timer(TObject* /*Sender*/)
         Application->ShowErrorLater(error);
     if (tick.jump)
         BellLog::ClockJump(tick.jump->from, tick.jump->to, tick.jump->seconds);
+    for (std::size_t i = 0; i < tick.missed.size(); ++i)
+        BellLog::Missed(tick.missed[i], tick.missedSecond[i]);
     for (std::size_t i = 0; i < tick.rang.size(); ++i) {
         const int n = tick.rang[i];
         const QTime called = Now().time();
@@ -240,6 +245,7 @@ void TForm2::Timer2Timer(TObject* /*Sender*/)
         const bool start = Timetable()[static_cast<std::size_t>(n - 1)].kind == EntryKind::Start;
         Label2->SetCaption(start ? QStringLiteral("Dars") : QStringLiteral("Morvando"));
     }
+    m_machine.Tick();
 }
 
 void TForm2::Timer4Timer(TObject* /*Sender*/)

@@ -2,6 +2,7 @@
 
 #include "BellScheduler.h"
 #include "Events.h"
+#include "MachineWatch.h"
 #include "TForm.h"
 
 class TPanel;
@@ -12,12 +13,16 @@ class TMaskEdit;
 class TTimer;
 class TMediaPlayer;
 class IMultimediaService;
+class ISleepInhibitor;
+class IClockSync;
 
 // The main window: the clock, the day's status, Start and the way to the other windows.
 class TForm2 : public TForm
 {
 public:
-    explicit TForm2(QWidget* owner, IMultimediaService* sound = nullptr);
+    // Null services are the system's: tests hand the window their own.
+    explicit TForm2(QWidget* owner, IMultimediaService* sound = nullptr,
+                    ISleepInhibitor* inhibitor = nullptr, const IClockSync* clockSync = nullptr);
 
     TPanel* Panel3 = nullptr;
     TLabel* Label3 = nullptr;
@@ -52,6 +57,7 @@ public:
 
 private:
     BellScheduler m_scheduler;
+    MachineWatch m_machine;
 };
 
 extern TForm2* Form2;

@@ -84,18 +84,70 @@ TEST_F(BellLogTest, EachBellIsLoggedWithTheDelayOfItsPlayAfterTheSecond)
                      QStringLiteral("morvando.bell: entry 1 (23:59:59) rung, Play +1500 ms")}));
 }
 
-TEST_F(BellLogTest, JumpsTheSchedulerFollowedAreLogged)
+TEST_F(BellLogTest, JumpsTheSchedulerFollowedAreLoggedWithTheBellsPassedOver)
 {
     Start();
     At(8, 0, 0);
     At(8, 0, 3); // caught up: no jump
-    At(9, 0, 0);
+    At(9, 0, 0); // a suspend: 08:45 and 08:50 passed over
     At(8, 30, 0);
     EXPECT_EQ(
-        Lines("morvando.clock"),
+        Lines("morvando.clock: [fb]"),
         (QStringList{QStringLiteral("morvando.clock: forward from 08:00:03 to 09:00:00 "
                                     "(3597 s), the bells between not rung"),
                      QStringLiteral("morvando.clock: back from 09:00:00 to 08:30:00 (1800 s)")}));
+    EXPECT_EQ(Lines("morvando.bell: .* not rung"),
+              (QStringList{QStringLiteral("morvando.bell: entry 2 (08:45:00) not rung, the clock "
+                                          "jumped over it"),
+                           QStringLiteral("morvando.bell: entry 3 (08:50:00) not rung, the clock "
+                                          "jumped over it")}));
+}
+
+TEST_F(BellLogTest, TheClockSynchronisationIsLoggedAtStartAndWhenItChanges)
+{
+    clockSync.state = ClockSyncState::NotSynchronised;
+    At(7, 59, 59); // nothing before Start
+    Start();
+    At(8, 0, 0);
+    clockSync.state = ClockSyncState::Synchronised;
+    At(8, 0, 1);
+    At(8, 0, 2);
+    clockSync.state = ClockSyncState::Unknown;
+    At(8, 0, 3);
+    Start(); // said again at every Start
+    At(8, 0, 4);
+    EXPECT_EQ(Lines("morvando.clock"),
+              (QStringList{QStringLiteral("morvando.clock: the system clock is not synchronised "
+                                          "(the bells follow it as it is)"),
+                           QStringLiteral("morvando.clock: the system clock is synchronised"),
+                           QStringLiteral("morvando.clock: the system does not say whether its "
+                                          "clock is synchronised"),
+                           QStringLiteral("morvando.clock: the system does not say whether its "
+                                          "clock is synchronised")}));
+}
+
+TEST_F(BellLogTest, TheDesktopIsAskedOnceFromStartToTheEndAndItsAnswersAreLogged)
+{
+    At(7, 59, 59);
+    EXPECT_TRUE(inhibitor.calls.isEmpty());
+    Start();
+    Start();
+    EXPECT_EQ(inhibitor.calls, QStringList{QStringLiteral("Inhibit School bells are due")});
+    ASSERT_TRUE(inhibitor.answer);
+    inhibitor.answer(SleepKeeper::Portal, QString());
+    inhibitor.answer(SleepKeeper::PowerManagement, QString());
+    inhibitor.answer(SleepKeeper::None, QStringLiteral("no session bus"));
+    EXPECT_EQ(
+        Lines("morvando.desktop"),
+        (QStringList{QStringLiteral("morvando.desktop: the desktop portal keeps the machine awake "
+                                    "while the bells are due"),
+                     QStringLiteral("morvando.desktop: the desktop's power management keeps the "
+                                    "machine awake while the bells are due"),
+                     QStringLiteral("morvando.desktop: no desktop service keeps the machine awake "
+                                    "(no session bus): it may suspend and miss bells")}));
+    Close();
+    EXPECT_EQ(inhibitor.calls.size(), 2);
+    EXPECT_EQ(inhibitor.calls.value(1), QStringLiteral("Release"));
 }
 
 TEST_F(BellLogTest, FailuresAreLoggedInTheWordsOfTheErrorBox)

@@ -10,9 +10,23 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <QRegularExpression>
+
 #include <set>
 
 namespace {
+
+QStringList g_passedOver; // the times of the bells the bell log lists as jumped over
+
+void CatchPassedOver(QtMsgType /*type*/, const QMessageLogContext& /*context*/,
+                     const QString& message)
+{
+    static const QRegularExpression line(
+        QStringLiteral("^entry \\d+ \\((.*)\\) not rung, the clock jumped over it$"));
+    const QRegularExpressionMatch match = line.match(message);
+    if (match.hasMatch())
+        g_passedOver << match.captured(1);
+}
 
 QString Text(int second)
 {
@@ -91,6 +105,8 @@ TEST_P(ClockJumpTest, NoBurstAtTheJumpAndTheBellsFollowTheNewClock)
 {
     const JumpCase& c = GetParam();
     ProgramFixture program(&sound, true);
+    g_passedOver.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(CatchPassedOver);
     StartAt(program, c.before - 60);
     for (int s = c.before - 59; s <= c.before; ++s) {
         program.clock.time.setTime(QTime::fromMSecsSinceStartOfDay(s * 1000));
@@ -100,8 +116,18 @@ TEST_P(ClockJumpTest, NoBurstAtTheJumpAndTheBellsFollowTheNewClock)
 
     program.clock.time.setTime(QTime::fromMSecsSinceStartOfDay(c.after * 1000));
     program.Tick();
+    qInstallMessageHandler(previous);
     EXPECT_TRUE(sound.playedAt.isEmpty())
         << "at the jump: " << sound.playedAt.join(u' ').toStdString();
+    // The bell log lists the bells a forward jump passed over; going back passes over none.
+    QStringList passedOver;
+    const int forward = ((c.after - c.before) % 86400 + 86400) % 86400;
+    for (const int bell : BuiltInBells()) {
+        const int after = ((bell - c.before) % 86400 + 86400) % 86400;
+        if (forward <= 43200 && after > 0 && after < forward)
+            passedOver << Text(bell);
+    }
+    EXPECT_EQ(g_passedOver, passedOver);
 
     QStringList expected;
     for (const int bell : BuiltInBells())

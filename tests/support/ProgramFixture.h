@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Clock.h"
+#include "FakeClockSync.h"
 #include "FakeMultimediaService.h"
+#include "FakeSleepInhibitor.h"
 #include "FormatSettings.h"
 #include "MultimediaService.h"
 #include "SteppedClock.h"
@@ -25,9 +27,10 @@
 
 #include <gtest/gtest.h>
 
-// The four windows as the program creates them, on the given sound service and a stepped
-// clock. With hookErrors the error box becomes a list of the messages it would have shown; with
-// fixedTimeFormat the windows are made under a 24-hour, leading-zero, ':' time format.
+// The four windows as the program creates them, on the given sound service, a stepped clock,
+// and stand-ins for the desktop's inhibitor (unless systemInhibitor) and the clock's
+// synchronisation. With hookErrors the error box becomes a list of the messages it would have
+// shown; with fixedTimeFormat the windows are made under a 24-hour, leading-zero, ':' time format.
 class ProgramFixture
 {
 public:
@@ -36,7 +39,8 @@ public:
     ~ProgramFixture() { Close(); }
     Q_DISABLE_COPY_MOVE(ProgramFixture)
 
-    void Open(IMultimediaService* sound, bool hookErrors, bool fixedTimeFormat)
+    void Open(IMultimediaService* sound, bool hookErrors, bool fixedTimeFormat,
+              bool systemInhibitor = false)
     {
         if (fixedTimeFormat) {
             TFormatSettings fs;
@@ -49,7 +53,7 @@ public:
         if (hookErrors)
             app->ErrorBoxHook = [this](const QString& text) { errors << text; };
         app->CreateForm(Form1);
-        app->CreateForm(Form2, sound);
+        app->CreateForm(Form2, sound, systemInhibitor ? nullptr : &inhibitor, &clockSync);
         app->CreateForm(Form3);
         app->CreateForm(Form4);
     }
@@ -108,6 +112,8 @@ public:
     void Start() { Form2->BitBtn3->click(); }
 
     SteppedClock clock;
+    FakeSleepInhibitor inhibitor;
+    FakeClockSync clockSync;
     QStringList errors;
     TApplication* app = nullptr;
 
