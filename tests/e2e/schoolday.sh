@@ -5,7 +5,8 @@
 # "Boshlash" and then Enter and Space. The bells of 08:00:00, 08:00:15 and 08:00:30 must each
 # sound once, within BELL_TOLERANCE seconds of the turn of their second, nothing else but the
 # preview may sound, and the status must follow the bells; "Chiqish" then ends the program with
-# status 0.
+# status 0. A stand-in desktop portal on the suite's private session bus must have been asked
+# once to hold off suspend, after Start and not before, and told to let go at the end.
 . "$(dirname "$0")/lib.sh"
 need_display
 need_sound_server
@@ -52,7 +53,12 @@ stop_recording() {
     REC_PID=""
     READER_PID=""
 }
-trap 'stop_recording; e2e_cleanup' EXIT
+PORTAL_PID=""
+stop_portal() {
+    [ -n "$PORTAL_PID" ] && kill "$PORTAL_PID" 2>/dev/null && { wait "$PORTAL_PID" 2>/dev/null || true; }
+    PORTAL_PID=""
+}
+trap 'stop_recording; stop_portal; e2e_cleanup' EXIT
 wait_for 10 test -s rec.first || fail "the sink's monitor gave no samples: $(cat rec.log)"
 
 # The fake clock is the real one shifted by whole seconds: its seconds turn with the real ones.
@@ -69,6 +75,14 @@ sleep_until_fake() {
     wait=$(awk -v s="$1" -v n="$(fake_now)" 'BEGIN{w = s - n; printf "%.3f", (w > 0 ? w : 0)}')
     sleep "$wait"
 }
+
+# The stand-in portal records each call it gets; only on a bus of the suite's own.
+STANDIN=$(dirname "$MORVANDO_BIN")/morvando_dbus_standin
+if [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ -x "$STANDIN" ]; then
+    "$STANDIN" --portal >portal.log 2>&1 &
+    PORTAL_PID=$!
+    wait_for 10 grep -qx ready portal.log || fail "the stand-in portal did not start"
+fi
 
 # An ASan build must have its runtime first in the preload list.
 asan=$(ldd "$MORVANDO_BIN" | awk '/libasan/{print $3}')
@@ -128,6 +142,7 @@ wait_colour_of "$main" 205 124 150 8 "rgb(0,255,0)" 0.95 "the main window"
 
 screenshot "$E2E_TMP/before-start.png"
 RED_MORVANDO=$(status_red "$E2E_TMP/before-start.png")
+[ -z "$PORTAL_PID" ] || ! grep -q portal.Inhibit portal.log || fail "the portal was asked before Start"
 click_at "$main" 88 162 # "Boshlash"
 started=$(fake_now)
 # Enter and Space pressed right after Start: no button holds the focus, the bells go on.
@@ -157,6 +172,18 @@ click_at "$main" 88 210
 wait_exit 100
 [ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS: $(cat "$E2E_TMP/app.log")"
 stop_recording
+if [ -n "$PORTAL_PID" ]; then
+    echo "the stand-in portal's calls:"
+    cat portal.log
+    inhibits=$(grep -c "^portal.Inhibit (sua{sv}) window='' flags=4 reason='School bells are due'" \
+        portal.log || true)
+    handle=$(sed -n 's/^portal.Inhibit .* -> //p' portal.log)
+    closes=$(grep -cx "portal.Close $handle" portal.log || true)
+    [ "$inhibits" = 1 ] && [ "$closes" = 1 ] || fail "the portal got $inhibits Inhibit and $closes Close"
+    grep -q "morvando.desktop: the desktop portal keeps the machine awake" "$E2E_TMP/app.log" ||
+        fail "the bell log does not say that the portal keeps the machine awake"
+    stop_portal
+fi
 
 # Sounds in the recording: "onset end" sample numbers; a sound ends after 50 ms below threshold.
 sounds=$(od -An -v -t d2 -w2 rec.raw | awk -v gap=$((RATE / 20)) '
