@@ -1,7 +1,7 @@
 # Sourced by scripts/test (and the benchmark): starts a virtual display with a window manager
-# a session bus that activates no service, and a private PulseAudio server with a null sink
-# "bell", each stopped again by its own process id. Sets DISPLAY, DBUS_SESSION_BUS_ADDRESS,
-# PULSE_SERVER, XDG_RUNTIME_DIR, MORVANDO_SCRATCH.
+# and a private PulseAudio server with a null sink "bell", each stopped again by its own process
+# id. Sets DISPLAY, PULSE_SERVER, XDG_RUNTIME_DIR, MORVANDO_SCRATCH, and DBUS_SESSION_BUS_ADDRESS
+# to a bus that is not there.
 # pipewire_start (below) puts a private PipeWire session in front of it for the clients started
 # afterwards, until pipewire_stop.
 
@@ -26,28 +26,11 @@ services_start() {
     openbox --sm-disable >"$MORVANDO_SCRATCH/openbox.log" 2>&1 &
     SERVICE_PIDS+=($!)
 
-    # The program asks the session bus's services to keep the machine awake: under test it
-    # reaches this bus, never the machine's own.
-    cat >"$MORVANDO_SCRATCH/bus.conf" <<'CONF'
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=/tmp</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
-    dbus-daemon --config-file="$MORVANDO_SCRATCH/bus.conf" --nofork --nopidfile \
-        --address="unix:path=$XDG_RUNTIME_DIR/bus" >"$MORVANDO_SCRATCH/dbus.log" 2>&1 &
-    SERVICE_PIDS+=($!)
-    for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/bus" ] && break; sleep 0.05; done
-    [ -S "$XDG_RUNTIME_DIR/bus" ] || { echo "dbus-daemon did not start"; return 1; }
-    export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
+    # No test reaches the machine's session bus, and none is started on demand: the program
+    # asks the session bus's services to keep the machine awake, and a sound server refuses to
+    # start where another one holds its name on the same bus. A test that needs a bus starts
+    # its own (tests/support/session-bus.conf).
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$MORVANDO_SCRATCH/no-session-bus"
 
     pulse_start || return 1
 }

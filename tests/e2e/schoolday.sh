@@ -5,9 +5,10 @@
 # "Boshlash" and then Enter and Space. The bells of 08:00:00, 08:00:15 and 08:00:30 must each
 # sound once, within BELL_TOLERANCE seconds of the turn of their second, nothing else but the
 # preview may sound, and the status must follow the bells; "Chiqish" then ends the program with
-# status 0. A stand-in desktop portal on the suite's private session bus must have been asked
+# status 0. A stand-in desktop portal on a session bus of the test's own must have been asked
 # once to hold off suspend, after Start and not before, and told to let go at the end.
 . "$(dirname "$0")/lib.sh"
+here=$(cd "$(dirname "$0")" && pwd)
 need_display
 need_sound_server
 
@@ -54,9 +55,14 @@ stop_recording() {
     READER_PID=""
 }
 PORTAL_PID=""
+BUS_PID=""
 stop_portal() {
-    [ -n "$PORTAL_PID" ] && kill "$PORTAL_PID" 2>/dev/null && { wait "$PORTAL_PID" 2>/dev/null || true; }
+    local p
+    for p in "$PORTAL_PID" "$BUS_PID"; do
+        [ -n "$p" ] && kill "$p" 2>/dev/null && { wait "$p" 2>/dev/null || true; }
+    done
     PORTAL_PID=""
+    BUS_PID=""
 }
 trap 'stop_recording; stop_portal; e2e_cleanup' EXIT
 wait_for 10 test -s rec.first || fail "the sink's monitor gave no samples: $(cat rec.log)"
@@ -76,9 +82,15 @@ sleep_until_fake() {
     sleep "$wait"
 }
 
-# The stand-in portal records each call it gets; only on a bus of the suite's own.
+# The stand-in portal records each call it gets, on a session bus that only it and the program
+# use (where the test build's stand-in is there to run).
 STANDIN=$(dirname "$MORVANDO_BIN")/morvando_dbus_standin
-if [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ -x "$STANDIN" ]; then
+if [ -x "$STANDIN" ] && command -v dbus-daemon >/dev/null; then
+    dbus-daemon --config-file="$here/../support/session-bus.conf" --nofork --nopidfile \
+        --address="unix:path=$E2E_TMP/bus" >bus.log 2>&1 &
+    BUS_PID=$!
+    wait_for 10 test -S "$E2E_TMP/bus" || fail "dbus-daemon did not start: $(cat bus.log)"
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$E2E_TMP/bus"
     "$STANDIN" --portal >portal.log 2>&1 &
     PORTAL_PID=$!
     wait_for 10 grep -qx ready portal.log || fail "the stand-in portal did not start"

@@ -1,6 +1,5 @@
 #include "PrivateSessionBus.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <csignal>
@@ -8,36 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
-
-// A bus that lets every client own any name and activates nothing.
-const char* const Config =
-    R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=/tmp</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)";
-
-} // namespace
-
 PrivateSessionBus::PrivateSessionBus()
 {
     if (!m_dir.isValid())
         return;
-    const QByteArray config = m_dir.filePath(QStringLiteral("bus.conf")).toLocal8Bit();
+    const QByteArray config = MORVANDO_SESSION_BUS_CONF;
     const QByteArray socket = m_dir.filePath(QStringLiteral("bus")).toLocal8Bit();
-    QFile file(QString::fromLocal8Bit(config));
-    if (!file.open(QIODevice::WriteOnly) || file.write(Config) < 0)
-        return;
-    file.close();
     const QByteArray address = "unix:path=" + socket;
     const QByteArray configOption = "--config-file=" + config;
     const QByteArray addressOption = "--address=" + address;

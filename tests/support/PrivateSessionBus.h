@@ -5,7 +5,8 @@
 
 #include <sys/types.h>
 
-// A session bus of the test's own (dbus-daemon with no service to activate), made the process's
+// A session bus of the test's own (dbus-daemon on session-bus.conf: no service is activated,
+// and it is not the bus of the suite's sound server), made the process's
 // session bus through DBUS_SESSION_BUS_ADDRESS. Start it before anything in the process reaches
 // the session bus: Qt keeps its first connection. Stopped by its own process id.
 class PrivateSessionBus
