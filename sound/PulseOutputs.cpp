@@ -84,16 +84,14 @@ void PulseOutputs::forget()
     m_next = {};
 }
 
-std::uint64_t PulseOutputs::read()
+void PulseOutputs::read()
 {
     if (!m_context)
-        return 0;
-    if (m_pending > 0) {
+        return;
+    if (m_pending > 0)
         m_again = true;
-        return m_readings + 2;
-    }
-    begin();
-    return m_readings + 1;
+    else
+        begin();
 }
 
 void PulseOutputs::begin()

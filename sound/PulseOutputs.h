@@ -31,11 +31,12 @@ public:
     void watch(pa_context* context);
     // Before the context goes: nothing more is read or told, and nothing is known.
     void forget();
-    // Starts a reading; returns the number (see readings) of the first reading that will have
-    // begun after this call. 0 when there is no context to read from.
-    std::uint64_t read();
+    // Reads afresh, after the reading under way if there is one.
+    void read();
     // How many readings have completed since the program started.
     std::uint64_t readings() const { return m_readings; }
+    // The number of the reading under way, or of the last one when none is.
+    std::uint64_t awaited() const { return m_pending > 0 ? m_readings + 1 : m_readings; }
     bool known() const { return m_known; }
     // What a sound played on stream would go into; a stream that is not ready yet (or none) goes
     // into the default sink, as the program's streams name no sink.

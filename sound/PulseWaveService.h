@@ -82,7 +82,7 @@ private:
     {
         std::weak_ptr<Device> device;
         OutputNotice notice;
-        std::uint64_t reading = 0; // the reading of the outputs that answers it
+        std::uint64_t reading = 0; // the reading of the outputs (PulseOutputs) that answers it
     };
 
     // Window side.

@@ -644,10 +644,14 @@ void PulseWaveService::onDrained(pa_stream*, int, void* userdata)
 
 void PulseWaveService::checkOutput(Command& command)
 {
-    m_checks.push_back({command.device, std::move(command.notice), m_outputs.read()});
-    // Without a connection the answer is Unknown at once; one being made answers once ready.
+    // The outputs are kept fresh by the server's notices: what is known answers at once, a
+    // change being read or a connection being made answers once it is done, and without a
+    // connection the answer is Unknown.
+    m_checks.push_back({command.device, std::move(command.notice), m_outputs.awaited()});
     if (!m_context)
         answerChecks(true);
+    else if (m_outputs.known())
+        answerChecks();
 }
 
 void PulseWaveService::outputsRead()

@@ -10,6 +10,7 @@
 #include "TMediaPlayer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -269,6 +270,26 @@ TEST_F(OutputChangesTest, AMutedOrSilentOutputIsToldAtStartAndInEachBellsLine)
 
         Choose(); // enables Start again
     }
+}
+
+// The server hangs (SIGSTOP) as Start is pressed: Start goes on at once, and the box still comes,
+// once, from what the server last told.
+TEST_F(OutputChangesTest, AHungServerHoldsNeitherStartNorItsBox)
+{
+    ASSERT_TRUE(
+        Pactl({QStringLiteral("set-sink-mute"), QStringLiteral("bell"), QStringLiteral("1")}));
+    ASSERT_TRUE(OutputIs(OutputState::SinkMuted));
+    server.Pause();
+    QElapsedTimer held;
+    held.start();
+    program->Start();
+    EXPECT_LT(held.elapsed(), 100);
+    EXPECT_TRUE(Form2->Timer2->Enabled());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !program->errors.isEmpty(); }, 1000));
+    server.Resume();
+    QTest::qWait(200);
+    EXPECT_EQ(program->errors, QStringList{QStringLiteral(
+                                   "The sound output is muted: the bells will not be heard.")});
 }
 
 // A second output made the default between two bells, then unplugged between two more: every
