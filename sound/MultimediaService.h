@@ -72,9 +72,10 @@ public:
     // What a play of the device now would go into, as last known; never waits. Unknown for an id
     // that is not open.
     [[nodiscard]] virtual SoundOutput output(MciDeviceId id) const = 0;
-    // Asks the sound server afresh and returns at once; only an id that is not open is refused.
-    // notice runs once, on the thread of the Qt event loop, with the answer (Unknown when the
-    // server cannot be asked). Nothing runs after close.
+    // The same, told as soon as it is known, and returns at once; only an id that is not open is
+    // refused. notice runs once, on the thread of the Qt event loop, with the answer: at once
+    // from what the server last told when that is up to date, else once the server has told
+    // (Unknown when it cannot). Nothing runs after close.
     [[nodiscard]] virtual MciResult checkOutput(MciDeviceId id, OutputNotice notice) = 0;
 
     // A text for the operator; "Unknown error code" for a code without one.

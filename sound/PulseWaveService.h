@@ -121,7 +121,7 @@ private:
     void checkDeadlines();
     int usecsToNextDeadline() const;
     bool anyDevice() const;
-    void checkOutput(Command& command);
+    void takeOutputCheck(Command& command);
     void outputsRead();
     void publishOutputs();
     void answerChecks(bool lost = false); // lost: Unknown to every check

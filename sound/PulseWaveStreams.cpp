@@ -88,7 +88,7 @@ bool PulseWaveService::runCommands()
         case Command::Kind::Quit:
             return false;
         case Command::Kind::CheckOutput:
-            checkOutput(command);
+            takeOutputCheck(command);
             break;
         }
     }
@@ -642,7 +642,7 @@ void PulseWaveService::onDrained(pa_stream*, int, void* userdata)
     device.service->endPlay(device, MciOk);
 }
 
-void PulseWaveService::checkOutput(Command& command)
+void PulseWaveService::takeOutputCheck(Command& command)
 {
     // The outputs are kept fresh by the server's notices: what is known answers at once, a
     // change being read or a connection being made answers once it is done, and without a

@@ -36,8 +36,8 @@ public:
 
     // What a play now would go into, as last known (Unknown when closed); never waits.
     SoundOutput Output() const;
-    // Asks the service afresh and returns at once; notice runs once from the event loop with the
-    // answer, unless the player was closed or opened again meanwhile. Nothing happens when closed.
+    // The same, told once from the event loop as soon as the service knows it; not told when the
+    // player was closed or opened again meanwhile. Returns at once; nothing happens when closed.
     void CheckOutput(OutputNotice notice);
 
 private:
