@@ -1,6 +1,7 @@
 #include "TimedMultimediaService.h"
 
 #include <ctime>
+#include <utility>
 
 double RealNow()
 {
@@ -34,6 +35,16 @@ MciResult TimedMultimediaService::play(MciDeviceId id, MciPlayEnd onEnd)
 MciResult TimedMultimediaService::close(MciDeviceId id)
 {
     return m_inner.close(id);
+}
+
+SoundOutput TimedMultimediaService::output(MciDeviceId id) const
+{
+    return m_inner.output(id);
+}
+
+MciResult TimedMultimediaService::checkOutput(MciDeviceId id, OutputNotice notice)
+{
+    return m_inner.checkOutput(id, std::move(notice));
 }
 
 QString TimedMultimediaService::errorText(MciResult code) const

@@ -15,6 +15,8 @@ public:
     MciResult seekToStart(MciDeviceId id) override;
     MciResult play(MciDeviceId id, MciPlayEnd onEnd) override;
     MciResult close(MciDeviceId id) override;
+    SoundOutput output(MciDeviceId id) const override;
+    MciResult checkOutput(MciDeviceId id, OutputNotice notice) override;
     QString errorText(MciResult code) const override;
 
     // Real times (seconds since the epoch) of the play() calls, taken before forwarding.

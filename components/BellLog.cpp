@@ -29,14 +29,15 @@ void UsePattern()
         "%{time yyyy-MM-dd HH:mm:ss.zzz} %{if-category}%{category}: %{endif}%{message}"));
 }
 
-void Rung(int entry, int dueSecond, const QTime& called)
+void Rung(int entry, int dueSecond, const QTime& called, const QString& note)
 {
     // Play called after midnight for a bell due before it still counts from that bell.
     const int delay =
         ((called.msecsSinceStartOfDay() - dueSecond * 1000) % MsecsPerDay + MsecsPerDay) %
         MsecsPerDay;
     qCInfo(lcBell).noquote().nospace()
-        << "entry " << entry << " (" << Clock(dueSecond) << ") rung, Play +" << delay << " ms";
+        << "entry " << entry << " (" << Clock(dueSecond) << ") rung, Play +" << delay << " ms"
+        << (note.isEmpty() ? QString() : QStringLiteral(", ") + note);
 }
 
 void NotRung(int entry, int dueSecond, unsigned code)

@@ -19,8 +19,9 @@ namespace BellLog {
 // Every line starts with the local date and time and its category; QT_MESSAGE_PATTERN, when
 // set, still takes precedence.
 void UsePattern();
-// A bell rung: its entry, the second it was due and when Play was called.
-void Rung(int entry, int dueSecond, const QTime& called);
+// A bell rung: its entry, the second it was due, when Play was called and, when it was played
+// into silence, what kind (a note such as "into a muted output (sink bell muted)").
+void Rung(int entry, int dueSecond, const QTime& called, const QString& note = {});
 // A bell whose Play the sound service refused, with the service's result code.
 void NotRung(int entry, int dueSecond, unsigned code);
 // A clock step the scheduler followed; the bells of the seconds skipped forward are not rung.

@@ -222,6 +222,12 @@ void TForm2::BitBtn3Click(TObject* /*Sender*/)
     Timer2->SetEnabled(true);
     Label2->SetCaption(QStringLiteral("Dars"));
     m_machine.BellsStarted();
+    // A muted or silent output is told once, when the sound server has answered; the bells
+    // start meanwhile.
+    MediaPlayer1->CheckOutput([](const SoundOutput& output) {
+        if (const QString warning = OutputWarning(output.state); !warning.isEmpty() && Application)
+            Application->ShowErrorLater(warning);
+    });
 }
 
 void TForm2::Timer2Timer(TObject* /*Sender*/)
@@ -239,7 +245,7 @@ void TForm2::Timer2Timer(TObject* /*Sender*/)
         const QTime called = Now().time();
         MediaPlayer1->Play();
         if (MediaPlayer1->Error() == MciOk)
-            BellLog::Rung(n, tick.rangSecond[i], called);
+            BellLog::Rung(n, tick.rangSecond[i], called, OutputNote(MediaPlayer1->Output()));
         else
             BellLog::NotRung(n, tick.rangSecond[i], MediaPlayer1->Error());
         const bool start = Timetable()[static_cast<std::size_t>(n - 1)].kind == EntryKind::Start;

@@ -28,3 +28,43 @@ QString IMultimediaService::errorText(MciResult code) const
         return QStringLiteral("Unknown error code");
     }
 }
+
+QString OutputWarning(OutputState state)
+{
+    switch (state) {
+    case OutputState::SinkMuted:
+        return QStringLiteral("The sound output is muted: the bells will not be heard.");
+    case OutputState::SinkSilent:
+        return QStringLiteral("The sound output's volume is at 0 %: the bells will not be heard.");
+    case OutputState::StreamMuted:
+        return QStringLiteral("Morvando's sound is muted in the desktop's volume settings: the "
+                              "bells will not be heard.");
+    case OutputState::StreamSilent:
+        return QStringLiteral("Morvando's sound is at 0 % in the desktop's volume settings: the "
+                              "bells will not be heard.");
+    case OutputState::Unknown:
+    case OutputState::Audible:
+        break;
+    }
+    return {};
+}
+
+QString OutputNote(const SoundOutput& output)
+{
+    const QString sink = output.sink.isEmpty() ? QStringLiteral("the output")
+                                               : QStringLiteral("sink ") + output.sink;
+    switch (output.state) {
+    case OutputState::SinkMuted:
+        return QStringLiteral("into a muted output (%1 muted)").arg(sink);
+    case OutputState::SinkSilent:
+        return QStringLiteral("into a silent output (%1 at 0 %)").arg(sink);
+    case OutputState::StreamMuted:
+        return QStringLiteral("into a muted output (the bell's own stream muted)");
+    case OutputState::StreamSilent:
+        return QStringLiteral("into a silent output (the bell's own stream at 0 %)");
+    case OutputState::Unknown:
+    case OutputState::Audible:
+        break;
+    }
+    return {};
+}

@@ -26,6 +26,29 @@ using MciDeviceId = std::uint16_t;
 // why it could not start or went silent.
 using MciPlayEnd = std::function<void(MciResult)>;
 
+// Whether a sound played now would be heard, as the sound server last told it.
+enum class OutputState
+{
+    Unknown,      // no answer from the server yet, or no server
+    Audible,      // neither the output nor the program's stream on it is muted or at 0 %
+    SinkMuted,    // the output (the server's sink) is muted
+    SinkSilent,   // the output's volume is at 0 %
+    StreamMuted,  // the program's own stream on the output is muted
+    StreamSilent, // the program's own stream is at 0 %
+};
+
+// The output a sound goes into: its state and the sink's name on the server (empty when not
+// known).
+struct SoundOutput
+{
+    OutputState state = OutputState::Unknown;
+    QString sink;
+
+    bool operator==(const SoundOutput&) const = default;
+};
+
+using OutputNotice = std::function<void(const SoundOutput&)>;
+
 // The desktop's multimedia service as the media player uses it: files are opened by full path,
 // the device chosen by the extension. Positions and lengths are in sample frames.
 class IMultimediaService
@@ -46,9 +69,24 @@ public:
     [[nodiscard]] virtual MciResult play(MciDeviceId id, MciPlayEnd onEnd) = 0;
     [[nodiscard]] virtual MciResult close(MciDeviceId id) = 0;
 
+    // What a play of the device now would go into, as last known; never waits. Unknown for an id
+    // that is not open.
+    [[nodiscard]] virtual SoundOutput output(MciDeviceId id) const = 0;
+    // The same, told as soon as it is known, and returns at once; only an id that is not open is
+    // refused. notice runs once, on the thread of the Qt event loop, with the answer: at once
+    // from what the server last told when that is up to date, else once the server has told
+    // (Unknown when it cannot). Nothing runs after close.
+    [[nodiscard]] virtual MciResult checkOutput(MciDeviceId id, OutputNotice notice) = 0;
+
     // A text for the operator; "Unknown error code" for a code without one.
     virtual QString errorText(MciResult code) const;
 };
+
+// For the operator: why the bells will not be heard; empty when nothing is known to be wrong.
+QString OutputWarning(OutputState state);
+// For the bell log: what kind of silence a bell went into, e.g. "into a muted output (sink bell
+// muted)"; empty when it was heard or nothing is known.
+QString OutputNote(const SoundOutput& output);
 
 // The service the program uses: a PulseWaveService, made at the first call.
 IMultimediaService& SystemMultimediaService();

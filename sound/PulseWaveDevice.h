@@ -29,6 +29,7 @@ struct PulseWaveService::Device
         std::int64_t position = 0;
         std::int64_t length = 0; // cut down when the data ends before its header said
         std::int64_t playStart = 0;
+        SoundOutput output; // what a play now would go into, as the sound thread last saw it
     } shared;
 
     // The sound thread's own. Between plays the device keeps a stream made ready, corked and

@@ -59,6 +59,7 @@ template <typename Function> bool postToEventLoop(QObject* context, Function fun
 PulseWaveService::PulseWaveService(const QString& server) : m_server(server.toUtf8())
 {
     watchApplication();
+    m_outputs.onRead = [this] { outputsRead(); };
 }
 
 PulseWaveService::~PulseWaveService()
@@ -207,6 +208,44 @@ MciResult PulseWaveService::close(MciDeviceId id)
     std::unique_lock lock(m_mutex);
     m_released.wait(lock, [&device] { return device->shared.released; });
     return MciOk;
+}
+
+SoundOutput PulseWaveService::output(MciDeviceId id) const
+{
+    const std::lock_guard lock(m_mutex);
+    const auto device = find(id);
+    return device ? device->shared.output : SoundOutput{};
+}
+
+MciResult PulseWaveService::checkOutput(MciDeviceId id, OutputNotice notice)
+{
+    std::shared_ptr<Device> device;
+    {
+        const std::lock_guard lock(m_mutex);
+        device = find(id);
+        if (!device)
+            return MciInvalidDevice;
+    }
+    send({Command::Kind::CheckOutput, device, 0, std::move(notice)});
+    return MciOk;
+}
+
+void PulseWaveService::postOutput(const std::weak_ptr<Device>& device, OutputNotice notice,
+                                  const SoundOutput& output)
+{
+    if (!notice)
+        return;
+    postToEventLoop(&m_events, [this, device, notice = std::move(notice), output] {
+        const auto open = device.lock();
+        if (!open)
+            return;
+        {
+            const std::lock_guard lock(m_mutex);
+            if (find(open->id) != open)
+                return; // closed meanwhile
+        }
+        notice(output);
+    });
 }
 
 void PulseWaveService::postEnd(const std::shared_ptr<Device>& device, MciPlayEnd onEnd,

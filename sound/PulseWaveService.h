@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MultimediaService.h"
+#include "PulseOutputs.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -42,6 +43,8 @@ public:
     MciResult seekToStart(MciDeviceId id) override;
     MciResult play(MciDeviceId id, MciPlayEnd onEnd) override;
     MciResult close(MciDeviceId id) override;
+    SoundOutput output(MciDeviceId id) const override;
+    MciResult checkOutput(MciDeviceId id, OutputNotice notice) override;
 
     // Bounds on waiting for the server; a server past them counts as lost.
     static constexpr std::chrono::milliseconds ConnectTimeout{1500};
@@ -67,10 +70,19 @@ private:
             Play,
             Seek,
             Close,
-            Quit
+            Quit,
+            CheckOutput
         } kind;
         std::shared_ptr<Device> device;
         std::uint64_t generation = 0;
+        OutputNotice notice = {}; // CheckOutput
+    };
+    // A check of the output waiting for the server's answer.
+    struct OutputCheck
+    {
+        std::weak_ptr<Device> device;
+        OutputNotice notice;
+        std::uint64_t reading = 0; // the reading of the outputs (PulseOutputs) that answers it
     };
 
     // Window side.
@@ -79,6 +91,8 @@ private:
     std::shared_ptr<Device> find(MciDeviceId id) const; // m_mutex held
     void postEnd(const std::shared_ptr<Device>& device, MciPlayEnd onEnd, MciResult result);
     void postLog(bool lost, const std::string& line);
+    void postOutput(const std::weak_ptr<Device>& device, OutputNotice notice,
+                    const SoundOutput& output);
 
     // Sound thread (PulseWaveStreams.cpp).
     void run();
@@ -107,6 +121,10 @@ private:
     void checkDeadlines();
     int usecsToNextDeadline() const;
     bool anyDevice() const;
+    void takeOutputCheck(Command& command);
+    void outputsRead();
+    void publishOutputs();
+    void answerChecks(bool lost = false); // lost: Unknown to every check
 
     static void onContextState(pa_context* context, void* self);
     static void onStreamState(pa_stream* stream, void* device);
@@ -139,4 +157,6 @@ private:
     Clock::time_point m_connectDeadline{};
     Clock::time_point m_retryAt{};
     Server m_serverState = Server::Unknown;
+    PulseOutputs m_outputs;
+    std::vector<OutputCheck> m_checks;
 };

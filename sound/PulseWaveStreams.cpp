@@ -32,6 +32,19 @@ std::string milliseconds(std::chrono::milliseconds span)
     return std::to_string(span.count()) + " ms";
 }
 
+// A stream let go while it was being created: disconnected once the server has made it, and
+// released when it has ended (a lost connection ends it too).
+void onAbandonedStream(pa_stream* stream, void*)
+{
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_READY) {
+        pa_stream_disconnect(stream);
+    } else if (!PA_STREAM_IS_GOOD(state)) {
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_unref(stream);
+    }
+}
+
 bool waitsForTheServer(Phase phase)
 {
     return phase == Phase::Preparing || phase == Phase::Starting || phase == Phase::Sounding;
@@ -74,6 +87,9 @@ bool PulseWaveService::runCommands()
             break;
         case Command::Kind::Quit:
             return false;
+        case Command::Kind::CheckOutput:
+            takeOutputCheck(command);
+            break;
         }
     }
     return true;
@@ -223,6 +239,7 @@ void PulseWaveService::contextReady()
     if (m_serverState == Server::Down)
         postLog(false, "sound server back");
     m_serverState = Server::Up;
+    m_outputs.watch(m_context);
     for (const auto& device : m_open) {
         if (device->phase == Phase::Waiting)
             startStream(*device);
@@ -265,6 +282,10 @@ void PulseWaveService::dropContext()
         }
     }
     m_connectDeadline = {};
+    // Nothing is known of a server that is gone; a check waiting for it gets that answer.
+    m_outputs.forget();
+    publishOutputs();
+    answerChecks(true);
     if (!m_context)
         return;
     pa_context_set_state_callback(m_context, nullptr, nullptr);
@@ -346,6 +367,7 @@ void PulseWaveService::streamReady(Device& device)
         device.phase = Phase::Prepared;
     else if (device.phase == Phase::Starting)
         uncork(device);
+    publishOutputs(); // the new stream's output, before the server's notice of it
 }
 
 void PulseWaveService::uncork(Device& device)
@@ -414,13 +436,19 @@ void PulseWaveService::stopStream(Device& device)
         device.drain = nullptr;
     }
     if (device.stream) {
-        pa_stream_set_state_callback(device.stream, nullptr, nullptr);
         pa_stream_set_write_callback(device.stream, nullptr, nullptr);
         pa_stream_set_started_callback(device.stream, nullptr, nullptr);
         pa_stream_set_latency_update_callback(device.stream, nullptr, nullptr);
-        if (PA_STREAM_IS_GOOD(pa_stream_get_state(device.stream)))
-            pa_stream_disconnect(device.stream);
-        pa_stream_unref(device.stream);
+        if (pa_stream_get_state(device.stream) == PA_STREAM_CREATING) {
+            // Not made on the server yet, so it cannot be disconnected now; unless it is once it
+            // has been made, the server keeps it for as long as the connection lasts.
+            pa_stream_set_state_callback(device.stream, onAbandonedStream, nullptr);
+        } else {
+            pa_stream_set_state_callback(device.stream, nullptr, nullptr);
+            if (PA_STREAM_IS_GOOD(pa_stream_get_state(device.stream)))
+                pa_stream_disconnect(device.stream);
+            pa_stream_unref(device.stream);
+        }
         device.stream = nullptr;
     }
 }
@@ -612,4 +640,44 @@ void PulseWaveService::onDrained(pa_stream*, int, void* userdata)
     pa_operation_unref(device.drain);
     device.drain = nullptr;
     device.service->endPlay(device, MciOk);
+}
+
+void PulseWaveService::takeOutputCheck(Command& command)
+{
+    // The outputs are kept fresh by the server's notices: what is known answers at once, a
+    // change being read or a connection being made answers once it is done, and without a
+    // connection the answer is Unknown.
+    m_checks.push_back({command.device, std::move(command.notice), m_outputs.awaited()});
+    if (!m_context)
+        answerChecks(true);
+    else if (m_outputs.known())
+        answerChecks();
+}
+
+void PulseWaveService::outputsRead()
+{
+    publishOutputs();
+    answerChecks();
+}
+
+void PulseWaveService::publishOutputs()
+{
+    const std::lock_guard lock(m_mutex);
+    for (const auto& device : m_open)
+        device->shared.output = m_outputs.into(device->stream);
+}
+
+void PulseWaveService::answerChecks(bool lost)
+{
+    std::vector<OutputCheck> waiting;
+    for (OutputCheck& check : m_checks) {
+        if (!lost && check.reading > m_outputs.readings()) {
+            waiting.push_back(std::move(check));
+            continue;
+        }
+        const auto device = check.device.lock();
+        postOutput(check.device, std::move(check.notice),
+                   device && !lost ? m_outputs.into(device->stream) : SoundOutput{});
+    }
+    m_checks = std::move(waiting);
 }

@@ -62,6 +62,24 @@ void TMediaPlayer::Play()
     PlayFailed(m_lastResult);
 }
 
+SoundOutput TMediaPlayer::Output() const
+{
+    return m_deviceId == 0 ? SoundOutput{} : m_service->output(m_deviceId);
+}
+
+void TMediaPlayer::CheckOutput(OutputNotice notice)
+{
+    if (m_deviceId == 0 || !notice)
+        return;
+    QPointer<TMediaPlayer> self(this);
+    const MciDeviceId id = m_deviceId;
+    static_cast<void>(m_service->checkOutput(
+        id, [self, id, notice = std::move(notice)](const SoundOutput& output) {
+            if (self && self->m_deviceId == id)
+                notice(output);
+        }));
+}
+
 void TMediaPlayer::PlayEnded(std::uint64_t serial, MciResult result)
 {
     // The end of a play can be told after the next play has started; it then leaves the state

@@ -34,6 +34,12 @@ public:
     // From a play's start, reaching the server included, to its end.
     bool Playing() const { return m_playing; }
 
+    // What a play now would go into, as last known (Unknown when closed); never waits.
+    SoundOutput Output() const;
+    // The same, told once from the event loop as soon as the service knows it; not told when the
+    // player was closed or opened again meanwhile. Returns at once; nothing happens when closed.
+    void CheckOutput(OutputNotice notice);
+
 private:
     void PlayEnded(std::uint64_t serial, MciResult result);
     void PlayFailed(MciResult result);

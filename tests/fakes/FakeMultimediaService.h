@@ -22,6 +22,8 @@ public:
     int playsStarted = 0; // plays that started the sound from the current position
     int plays = 0;        // every call of play()
     bool logCalls = true;
+    SoundOutput outputNow; // what output() says for an open device
+    int outputChecks = 0;
     QStringList calls;
     std::set<MciDeviceId> openDevices;
 
@@ -69,7 +71,28 @@ public:
         openDevices.erase(id);
         sounding = false;
         m_onEnd = nullptr;
+        m_outputNotice = nullptr;
         return MciOk;
+    }
+    SoundOutput output(MciDeviceId id) const override
+    {
+        return openDevices.count(id) ? outputNow : SoundOutput{};
+    }
+    MciResult checkOutput(MciDeviceId id, OutputNotice notice) override
+    {
+        ++outputChecks;
+        if (!openDevices.count(id))
+            return MciInvalidDevice;
+        m_outputNotice = std::move(notice);
+        return MciOk;
+    }
+    // The sound server's answer to the last checkOutput arrives, if it is still awaited (a close
+    // drops it).
+    void answerOutput(const SoundOutput& answer)
+    {
+        if (auto notice = std::move(m_outputNotice))
+            notice(answer);
+        m_outputNotice = nullptr;
     }
     QString errorText(MciResult code) const override
     {
@@ -97,4 +120,5 @@ private:
 
     MciDeviceId m_nextId = 1;
     MciPlayEnd m_onEnd;
+    OutputNotice m_outputNotice;
 };

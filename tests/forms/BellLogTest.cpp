@@ -5,6 +5,7 @@
 #include "TBitBtn.h"
 #include "TDirectoryListBox.h"
 #include "TFileListBox.h"
+#include "TLabel.h"
 #include "TMaskEdit.h"
 #include "TTimer.h"
 
@@ -170,4 +171,89 @@ TEST_F(BellLogTest, FailuresAreLoggedInTheWordsOfTheErrorBox)
         (QStringList{
             QStringLiteral("morvando.bell: entry 1 (08:00:00) not rung, Play failed (code 6)"),
             QStringLiteral("morvando.bell: entry 2 (08:45:00) not rung, Play failed (code 6)")}));
+}
+
+// At Start the output is asked about once; the bells start before the answer, and only an
+// output that will not be heard opens the box, once.
+TEST_F(BellLogTest, StartTellsAMutedOrSilentOutputOnceWhenTheServerAnswers)
+{
+    const QString muted = QStringLiteral("The sound output is muted: the bells will not be heard.");
+    const struct
+    {
+        OutputState answer;
+        QStringList box;
+    } cases[] = {
+        {OutputState::Unknown, {}},
+        {OutputState::Audible, {}},
+        {OutputState::SinkMuted, {muted}},
+        {OutputState::SinkSilent,
+         {QStringLiteral("The sound output's volume is at 0 %: the bells will not be heard.")}},
+        {OutputState::StreamMuted,
+         {QStringLiteral("Morvando's sound is muted in the desktop's volume settings: the bells "
+                         "will not be heard.")}},
+        {OutputState::StreamSilent,
+         {QStringLiteral("Morvando's sound is at 0 % in the desktop's volume settings: the bells "
+                         "will not be heard.")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.answer));
+        errors.clear();
+        sound.outputChecks = 0;
+        Start(); // a new choice enables Start again
+        EXPECT_EQ(sound.outputChecks, 1);
+        EXPECT_TRUE(Form2->Timer2->Enabled());
+        EXPECT_EQ(Form2->Label2->Caption(), QStringLiteral("Dars"));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(errors.isEmpty()); // nothing before the answer
+        sound.answerOutput({c.answer, QStringLiteral("bell")});
+        sound.answerOutput({c.answer, QStringLiteral("bell")}); // answered once only
+        QCoreApplication::processEvents();
+        EXPECT_EQ(errors, c.box);
+    }
+
+    // An answer that comes after the sound was chosen again belongs to no Start.
+    errors.clear();
+    Start();
+    ChooseBell();
+    sound.answerOutput({OutputState::SinkMuted, QStringLiteral("bell")});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+// Each bell's line says what it was played into, as the service knew it at the Play call; a
+// muted output is no failure of the bell.
+TEST_F(BellLogTest, ABellPlayedIntoSilenceSaysSoInItsLine)
+{
+    Start();
+    const struct
+    {
+        SoundOutput output;
+        QString note;
+    } cases[] = {
+        {{OutputState::SinkMuted, QStringLiteral("bell")},
+         QStringLiteral(", into a muted output (sink bell muted)")},
+        {{OutputState::SinkSilent, QStringLiteral("room2")},
+         QStringLiteral(", into a silent output (sink room2 at 0 %)")},
+        {{OutputState::SinkMuted, {}}, QStringLiteral(", into a muted output (the output muted)")},
+        {{OutputState::StreamMuted, QStringLiteral("bell")},
+         QStringLiteral(", into a muted output (the bell's own stream muted)")},
+        {{OutputState::StreamSilent, QStringLiteral("bell")},
+         QStringLiteral(", into a silent output (the bell's own stream at 0 %)")},
+        {{OutputState::Audible, QStringLiteral("bell")}, {}},
+        {{OutputState::Unknown, {}}, {}},
+    };
+    At(9, 0, 0);
+    QStringList expected;
+    int second = 1;
+    for (const auto& c : cases) {
+        sound.outputNow = c.output;
+        const QString due = QStringLiteral("09:00:%1").arg(second, 2, 10, QLatin1Char('0'));
+        Form4->Entry(1)->SetText(due);
+        At(9, 0, second, 3);
+        sound.finish();
+        expected
+            << QStringLiteral("morvando.bell: entry 1 (%1) rung, Play +3 ms%2").arg(due, c.note);
+        ++second;
+    }
+    EXPECT_EQ(Lines("morvando.bell"), expected);
 }
