@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     Check(wave.channels() >= 1 && wave.rate() >= 1 && wave.frames() >= 1);
-    Check(wave.frames() <= WaveFile::MaxSamples / wave.channels());
+    Check(wave.frames() <= WaveFile::MaxSamples / wave.channels() &&
+          wave.frames() <= WaveFile::MaxSeconds * wave.rate());
 
     // The file read again, from its start to its end, a chunk at a time, as the held samples are.
     SF_INFO info = {};

@@ -26,7 +26,7 @@ QString IMultimediaService::errorText(MciResult code) const
         return QStringLiteral("There is not enough memory to play the sound.");
     case MciTooLong:
         return QStringLiteral(
-            "The sound is too long for a bell: at most 5 minutes at 48 kHz stereo.");
+            "The sound is too long for a bell: at most 5 minutes, at up to 48 kHz stereo.");
     default:
         return QStringLiteral("Unknown error code");
     }

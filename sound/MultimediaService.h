@@ -18,7 +18,7 @@ enum MciResult : std::uint32_t
     MciPlaybackFailed = 7,  // the sound server refused or dropped the stream
     MciInvalidDevice = 8,   // a device id that is not open
     MciOutOfMemory = 9,
-    MciTooLong = 10, // more sound than is held for a bell (WaveFile::MaxSamples)
+    MciTooLong = 10, // longer than a bell's sound may be (WaveFile::MaxSeconds, MaxSamples)
 };
 
 using MciDeviceId = std::uint16_t;

@@ -177,7 +177,7 @@ MciResult WaveFile::open(const QString& path)
         result = MciNotWave;
     else if (info.channels < 1 || info.samplerate < 1)
         result = MciBadEncoding;
-    else if (info.frames > MaxSamples / info.channels)
+    else if (info.frames > MaxSamples / info.channels || info.frames > MaxSeconds * info.samplerate)
         result = MciTooLong;
     else if (holdsAsInt16(info.format))
         result = decodeAll(file, info, m_int16, sf_readf_short);

@@ -28,19 +28,21 @@ public:
         Float32
     };
 
-    // The longest sound held, in samples (frames x channels): 5 minutes of 48 kHz stereo, 10 of
-    // mono (57.6 MB as 16-bit integers, 115.2 MB as floats). A longer file is refused with
-    // MciTooLong.
-    static constexpr std::int64_t MaxSamples = std::int64_t{5} * 60 * 48000 * 2;
+    // The longest sound held: 5 minutes, and at most 28.8 million samples (frames x channels),
+    // which is 5 minutes of 48 kHz stereo: 57.6 MB as 16-bit integers, 115.2 MB as floats. The
+    // time bounds how long a choice takes to decode as well (G.721 and GSM 6.10 decode slowly).
+    // A longer sound is refused with MciTooLong.
+    static constexpr std::int64_t MaxSeconds = 5 * 60;
+    static constexpr std::int64_t MaxSamples = MaxSeconds * 48000 * 2;
 
     WaveFile() = default;
     ~WaveFile() = default;
     Q_DISABLE_COPY_MOVE(WaveFile)
 
     // Forgets a sound already held first. A name without the ".wav" extension (any case), a file
-    // that is not a WAV file, one libsndfile cannot decode, one with no sound in it and one over
-    // MaxSamples are refused with their own codes. Data that ends before its header said gives
-    // the sound that could be read.
+    // that is not a WAV file, one libsndfile cannot decode, one with no sound in it and one longer
+    // than the bounds above are refused with their own codes. Data that ends before its header said
+    // gives the sound that could be read.
     [[nodiscard]] MciResult open(const QString& path);
     void close(); // gives the memory back
     bool isOpen() const { return m_frames > 0; }
