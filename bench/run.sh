@@ -4,7 +4,9 @@
 # product's scheduler beside a naive one, and again with both cores kept busy) and the window
 # thread while the sound server hangs, on PulseAudio and on PipeWire side by side; then the idle
 # cost, the memory and the start-up time, each beside a bare Qt window where that makes sense,
-# and the targets met or missed.
+# the memory with a sound chosen, and the targets met or missed.
+# Usage: bench/run.sh [PART...]  with PART one of timing, idle, startup, day, sound-memory; no
+# part runs them all (the targets are judged only then).
 # Environment: BENCH_BATCHES (24 bells each per design, default 5), HANG_SECONDS (the sound
 # server stopped, default 10), IDLE_SECONDS (default 60), STARTUP_RUNS (default 10).
 set -euo pipefail
@@ -14,6 +16,15 @@ build=build-bench
 IDLE_SECONDS=${IDLE_SECONDS:-60}
 HANG_SECONDS=${HANG_SECONDS:-10}
 STARTUP_RUNS=${STARTUP_RUNS:-10}
+parts=" ${*:-timing idle startup day sound-memory} "
+for part in $parts; do
+    case $part in
+        timing | idle | startup | day | sound-memory) ;;
+        *) echo "unknown part: $part (timing, idle, startup, day, sound-memory)" >&2; exit 2 ;;
+    esac
+done
+wanted() { [[ $parts == *" $1 "* ]]; }
+all_parts() { wanted timing && wanted idle && wanted startup && wanted day && wanted sound-memory; }
 
 echo "Building $build (Release)..."
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANDO_BENCH=ON >/dev/null
@@ -68,6 +79,7 @@ bell_runs() {
     "$bin/bench_bell_timing" --hang "$HANG_SECONDS" "$work" 2> >(quiet_log) | tee "$out-hang.txt" | grep -v '^RESULT'
 }
 
+if wanted timing; then
 echo "== Bell timing (real windows, timers and sound service; the sink's monitor recorded)"
 echo "-- on PulseAudio"
 bell_runs "$work/pulse"
@@ -120,6 +132,7 @@ read -r _ _ pw_busy_bells pw_busy_missed pw_busy_doubled _ _ _ _ _ pw_busy_heard
 read -r _ _ _ hang_held hang_reported _ _ _ < <(grep '^RESULT hang' "$work/pulse-hang.txt")
 read -r _ _ _ pw_hang_held pw_hang_reported _ _ _ < <(grep '^RESULT hang' "$work/pipewire-hang.txt")
 echo
+fi
 
 # CPU time in ns (the scheduler's own count, finer than the clock ticks of /proc/PID/stat) and
 # context switches of a process, summed over its threads: "NS SWITCHES".
@@ -141,31 +154,46 @@ idle() {
         'BEGIN{printf "%.3f %.1f %d\n", 100 * dt / 1e9 / s, ds / s, rss}'
 }
 
+# The program as the operator leaves it after "OK" on the welcome window and the tools icon: the
+# settings window shown with the file list of the working directory.
+open_settings() {
+    wait_window Form1 300
+    # "OK" by a click: a key sent to a window just mapped can be lost before it has the focus.
+    click_at "$(window_of Form1)" 218 55
+    wait_window Form2 300
+    main=$(window_of Form2)
+    click_at "$main" 415 64 # the tools icon
+    wait_window Form4 300
+    settings=$(window_of Form4)
+    sleep 0.5
+}
+# Double-clicks the first file of the list (the sound is chosen, its preview plays).
+choose_first_file() {
+    local ox oy
+    read -r ox oy < <(window_origin "$settings")
+    xdotool mousemove --sync $((ox + 400)) $((oy + 224)) click --repeat 2 --delay 60 1
+}
+stop_app() {
+    kill "$APP_PID"
+    wait "$APP_PID" 2>/dev/null || true
+    APP_PID=""
+}
+
+if wanted idle; then
 echo "== Idle, $IDLE_SECONDS s each"
 # The program as the operator leaves it: sound chosen, "Boshlash" pressed, main window shown.
 cd "$work" # the file list shows the WAV files of the working directory
 start_app
 cd "$root"
-wait_window Form1 300
-# "OK" by a click: a key sent to a window just mapped can be lost before it has the focus.
-click_at "$(window_of Form1)" 218 55
-wait_window Form2 300
-main=$(window_of Form2)
-click_at "$main" 415 64 # the tools icon
-wait_window Form4 300
-settings=$(window_of Form4)
-sleep 0.5
-read -r ox oy < <(window_origin "$settings")
-xdotool mousemove --sync $((ox + 400)) $((oy + 224)) click --repeat 2 --delay 60 1 # bell.wav
+open_settings
+choose_first_file # bell.wav
 sleep 0.5
 click_at "$settings" 90 317 # "Ok"
 wait_window Form2 100
 click_at "$main" 88 162 # "Boshlash"
 sleep 2
 read -r app_cpu app_wakeups app_idle_kb < <(idle "$APP_PID")
-kill "$APP_PID"
-wait "$APP_PID" 2>/dev/null || true
-APP_PID=""
+stop_app
 "$bin/bench_bare_window" &
 bare_pid=$!
 for _ in $(seq 100); do xdotool search --onlyvisible --pid "$bare_pid" >/dev/null 2>&1 && break; sleep 0.1; done
@@ -177,7 +205,9 @@ printf '  %-40s %8s %% of a core  %6s wake-ups/s  %7s kB resident\n' \
     "Morvando, bells running:" "$app_cpu" "$app_wakeups" "$app_idle_kb" \
     "bare window:" "$bare_cpu" "$bare_wakeups" "$bare_idle_kb"
 echo
+fi
 
+if wanted startup; then
 echo "== Start-up (exec to first window mapped, median of $STARTUP_RUNS) and memory 1 s after"
 # The runs' lines are kept in files, shown when a run gave no result.
 "$bin/bench_startup" "$STARTUP_RUNS" 1000 "$bin/morvando" >"$work/startup-app.txt" 2>&1 ||
@@ -189,12 +219,56 @@ read -r _ _ bare_start_ms bare_start_kb < <(grep '^RESULT' "$work/startup-bare.t
 printf '  %-40s %8s ms  %7s kB resident\n' "Morvando (welcome window):" "$app_start_ms" "$app_start_kb" \
     "bare window:" "$bare_start_ms" "$bare_start_kb"
 echo
+fi
 
+if wanted day; then
 echo "== Memory over a simulated day (86400 clock and scheduler ticks on a fake clock)"
 read -r _ _ day_before day_after day_bells day_errors day_ms < <("$bin/bench_day_memory" "$work" 2>/dev/null | grep '^RESULT')
 printf '  resident %s kB after start, %s kB after the day (%+d kB); %s bells, %s errors, %s ms\n' \
     "$day_before" "$day_after" $((day_after - day_before)) "$day_bells" "$day_errors" "$day_ms"
 echo
+fi
+
+if wanted sound-memory; then
+# The chosen sound is decoded into memory: 16-bit integers for 16-bit files, floats for 24-bit.
+# Each case is a fresh program whose working directory holds that one file; the resident set is
+# read with the settings window shown, then 2 s after the double-click (the preview sounding).
+echo "== Memory with a sound chosen (resident 2 s after the choice, median of 3 runs)"
+sound_cases=(
+    "0.3 s 44.1 kHz mono 16-bit (the bench's bell)|-r 44100 -c 1 -b 16|0.3"
+    "10 s 48 kHz stereo 16-bit|-r 48000 -c 2 -b 16|10"
+    "5 min 48 kHz stereo 16-bit (the bound)|-r 48000 -c 2 -b 16|300"
+    "5 min 48 kHz stereo 24-bit (the bound, as floats)|-r 48000 -c 2 -b 24|300"
+)
+median() { sort -n | awk '{v[NR] = $1} END{print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+for case in "${sound_cases[@]}"; do
+    IFS='|' read -r label format seconds <<<"$case"
+    folder="$work/sound-memory-$seconds-${format//[^0-9]/}"
+    mkdir -p "$folder"
+    # shellcheck disable=SC2086 # the format is a list of sox options
+    sox -n $format "$folder/bell.wav" synth "$seconds" sine 1000 vol 0.5
+    before=() after=()
+    for _ in 1 2 3; do
+        cd "$folder"
+        start_app
+        cd "$root"
+        open_settings
+        before+=("$(resident_kb "$APP_PID")")
+        choose_first_file
+        sleep 2
+        after+=("$(resident_kb "$APP_PID")")
+        stop_app
+    done
+    kb_before=$(printf '%s\n' "${before[@]}" | median)
+    kb_after=$(printf '%s\n' "${after[@]}" | median)
+    printf '  %-52s %7s kB resident (%7s kB before the choice, %+d kB)\n' "$label:" "$kb_after" \
+        "$kb_before" $((kb_after - kb_before))
+    [ "$seconds" = 10 ] && ten_second_cost=$((kb_after - kb_before))
+done
+echo
+fi
+
+all_parts || exit 0
 
 verdict() { if awk "BEGIN{exit !($2)}"; then printf '  %-58s PASS\n' "$1"; else printf '  %-58s MISS\n' "$1"; fi; }
 echo "== Targets"
@@ -213,5 +287,7 @@ verdict "server hung: failure reported once ($hang_reported / $pw_hang_reported)
 verdict "idle under 0.2 % of a core ($app_cpu %)" "$app_cpu < 0.2"
 verdict "resident at most 1.3 x the bare window's ($app_start_kb / $bare_start_kb kB)" \
     "$app_start_kb <= 1.3 * $bare_start_kb"
+verdict "choosing a 10 s bell adds at most 4 MB (+$ten_second_cost kB)" \
+    "$ten_second_cost <= 4096"
 verdict "start-up at most 1.5 x the bare window's ($app_start_ms / $bare_start_ms ms)" \
     "$app_start_ms <= 1.5 * $bare_start_ms"

@@ -1,5 +1,6 @@
-// Any bytes as a file named x.wav, opened as a WAV file: a file that opens is decoded to its end,
-// rewound and read again, the way a bell and the next one read it.
+// Any bytes as a file named x.wav, opened as a WAV file: a file that opens is decoded to its end
+// and held in memory, and that sound must be exactly what the file yields when it is read again
+// from its start, here in small chunks of its own, and it must fit the bound on a bell's length.
 #include "WaveFile.h"
 
 #include <QByteArray>
@@ -7,8 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sndfile.h>
+
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 #include <vector>
 
@@ -47,21 +51,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WaveFile wave;
     const MciResult opened = wave.open(g_path);
     if (opened != MciOk) {
-        Check(!wave.isOpen() && opened <= MciOutOfMemory);
+        Check(!wave.isOpen() && opened <= MciTooLong);
         return 0;
     }
-    Check(wave.channels() >= 1 && wave.rate() >= 1 && wave.frames() >= 0);
-    constexpr std::int64_t Chunk = 1024;
-    std::vector<float> samples(static_cast<std::size_t>(Chunk * wave.channels()));
-    std::int64_t total = 0;
-    for (std::int64_t got = Chunk; got == Chunk; total += got) {
-        got = wave.read(samples.data(), Chunk);
+    Check(wave.channels() >= 1 && wave.rate() >= 1 && wave.frames() >= 1);
+    Check(wave.frames() <= WaveFile::MaxSamples / wave.channels() &&
+          wave.frames() <= WaveFile::MaxSeconds * wave.rate());
+
+    // The file read again, from its start to its end, a chunk at a time, as the held samples are.
+    SF_INFO info = {};
+    SNDFILE* file = sf_open(QFile::encodeName(g_path).constData(), SFM_READ, &info);
+    Check(file != nullptr && info.channels == wave.channels() && info.samplerate == wave.rate());
+    sf_command(file, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
+    const bool int16 = wave.sampleType() == WaveFile::SampleType::Int16;
+    constexpr sf_count_t Chunk = 1024;
+    std::vector<char> again;
+    std::int64_t frames = 0;
+    for (sf_count_t got = Chunk; got == Chunk; frames += got) {
+        again.resize(static_cast<std::size_t>(frames + Chunk) * wave.frameBytes());
+        char* at = again.data() + static_cast<std::size_t>(frames) * wave.frameBytes();
+        got = int16 ? sf_readf_short(file, reinterpret_cast<short*>(at), Chunk)
+                    : sf_readf_float(file, reinterpret_cast<float*>(at), Chunk);
         Check(got >= 0 && got <= Chunk);
     }
-    if (total > 0) {
-        Check(wave.seek(0));
-        Check(wave.read(samples.data(), 1) == 1);
-    }
+    sf_close(file);
+    Check(frames == wave.frames());
+    Check(std::memcmp(again.data(), wave.data(),
+                      static_cast<std::size_t>(frames) * wave.frameBytes()) == 0);
+    // The last frame as the sound thread reaches it.
+    Check(std::memcmp(wave.data(frames - 1),
+                      again.data() + static_cast<std::size_t>(frames - 1) * wave.frameBytes(),
+                      wave.frameBytes()) == 0);
     wave.close();
     Check(!wave.isOpen());
     return 0;

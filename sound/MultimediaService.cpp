@@ -24,6 +24,9 @@ QString IMultimediaService::errorText(MciResult code) const
         return QStringLiteral("The sound file is not open.");
     case MciOutOfMemory:
         return QStringLiteral("There is not enough memory to play the sound.");
+    case MciTooLong:
+        return QStringLiteral(
+            "The sound is too long for a bell: at most 5 minutes, at up to 48 kHz stereo.");
     default:
         return QStringLiteral("Unknown error code");
     }

@@ -12,12 +12,13 @@ enum MciResult : std::uint32_t
     MciFileNotFound = 1,    // no such file, or a directory
     MciCannotRead = 2,      // permission denied, unreadable
     MciUnsupportedType = 3, // not a ".wav" name
-    MciNotWave = 4,         // not a WAV file / truncated header / empty file
+    MciNotWave = 4,         // not a WAV file / truncated header / no sound in it
     MciBadEncoding = 5,     // a WAV encoding that cannot be played
     MciNoSoundServer = 6,   // the desktop's sound server is not reachable or does not answer
     MciPlaybackFailed = 7,  // the sound server refused or dropped the stream
     MciInvalidDevice = 8,   // a device id that is not open
     MciOutOfMemory = 9,
+    MciTooLong = 10, // longer than a bell's sound may be (WaveFile::MaxSeconds, MaxSamples)
 };
 
 using MciDeviceId = std::uint16_t;
@@ -56,7 +57,8 @@ class IMultimediaService
 public:
     virtual ~IMultimediaService() = default;
 
-    // Open and close return when the file is open or released.
+    // Open returns when the file's sound is held, so that each play finds it as it was chosen
+    // whatever becomes of the file afterwards; close returns when the sound is released.
     [[nodiscard]] virtual MciResult open(const QString& path, MciDeviceId& id) = 0;
     [[nodiscard]] virtual MciResult status(MciDeviceId id, std::int64_t& position,
                                            std::int64_t& length) = 0;

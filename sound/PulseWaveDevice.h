@@ -5,29 +5,26 @@
 
 #include <QLoggingCategory>
 
-#include <vector>
-
 struct pa_operation;
 
 Q_DECLARE_LOGGING_CATEGORY(lcSound)
 
-// One open WAV file. Its window-side state is guarded by the service's mutex; the rest belongs
-// to the sound thread from the moment open hands the device over.
+// One open sound. Its window-side state is guarded by the service's mutex; the rest belongs to
+// the sound thread from the moment open hands the device over.
 struct PulseWaveService::Device
 {
     PulseWaveService* service = nullptr;
     MciDeviceId id = 0;
-    std::int64_t fileFrames = 0; // as the header says; set by open, then read-only
+    std::int64_t frames = 0; // the sound's length; set by open, then read-only
 
     struct Shared
     {
         bool busy = false;     // a play is reaching the server or sounding
-        bool released = false; // the sound thread has closed the file
+        bool released = false; // the sound thread has let go of the sound
         // Bumped by every seek: what the sound thread says about an older play is ignored.
         std::uint64_t generation = 1;
         MciPlayEnd onEnd;
         std::int64_t position = 0;
-        std::int64_t length = 0; // cut down when the data ends before its header said
         std::int64_t playStart = 0;
         SoundOutput output; // what a play now would go into, as the sound thread last saw it
     } shared;
@@ -43,12 +40,13 @@ struct PulseWaveService::Device
         Starting,  // a play waits for its stream
         Sounding,  // uncorked
     };
-    WaveFile file; // opened by open, closed by the sound thread when the device is released
-    std::int64_t length = 0;    // frames
-    std::int64_t decoded = 0;   // frames read from the file so far
+    // Decoded by open on the window thread before the device is handed over, then only read;
+    // freed by the sound thread when the device is released.
+    WaveFile sound;
+    std::int64_t written = 0;   // frames of the sound written to the stream, counted from its start
     std::int64_t playStart = 0; // where the stream's sound begins
     bool atEnd = false;         // the last play ended: a play without a seek finds nothing to play
-    bool dataEnded = false;     // the file's data ended while the stream was being filled
+    bool allWritten = false;    // the stream holds the sound up to its last frame
     bool answered = false;      // the server has taken up the play since it was uncorked
     std::uint64_t generation = 0;
     Phase phase = Phase::Idle;
@@ -58,5 +56,4 @@ struct PulseWaveService::Device
     std::chrono::steady_clock::time_point deadline{};
     std::chrono::steady_clock::time_point topUpAt{}; // Sounding: written ahead again by
     std::int64_t readIndex = 0; // Sounding: how far the server has been seen to play
-    std::vector<float> buffer;
 };

@@ -109,16 +109,14 @@ MciResult PulseWaveService::open(const QString& path, MciDeviceId& id)
 {
     id = 0;
     auto device = std::make_shared<Device>();
-    if (const MciResult opened = device->file.open(path); opened != MciOk)
+    if (const MciResult opened = device->sound.open(path); opened != MciOk)
         return opened;
     // Beyond what a stream of the server can carry.
-    if (device->file.channels() > int{PA_CHANNELS_MAX} ||
-        static_cast<std::uint32_t>(device->file.rate()) > PA_RATE_MAX)
+    if (device->sound.channels() > int{PA_CHANNELS_MAX} ||
+        static_cast<std::uint32_t>(device->sound.rate()) > PA_RATE_MAX)
         return MciBadEncoding;
     device->service = this;
-    device->fileFrames = device->file.frames();
-    device->length = device->fileFrames;
-    device->shared.length = device->fileFrames;
+    device->frames = device->sound.frames();
 
     startThread();
     {
@@ -143,7 +141,7 @@ MciResult PulseWaveService::status(MciDeviceId id, std::int64_t& position, std::
     if (!device)
         return MciInvalidDevice;
     position = device->shared.position;
-    length = device->shared.length;
+    length = device->frames;
     return MciOk;
 }
 
@@ -164,7 +162,6 @@ MciResult PulseWaveService::seekToStart(MciDeviceId id)
             shared.onEnd = nullptr;
         }
         shared.position = 0;
-        shared.length = device->fileFrames; // the file may have grown back
     }
     send({Command::Kind::Seek, device});
     if (stopped)

@@ -22,14 +22,15 @@ struct pa_context;
 struct pa_mainloop;
 struct pa_stream;
 
-// The multimedia service the program uses: WAV files (WaveFile) streamed to a PulseAudio server
-// from a sound thread of its own. The public members are called from the thread of the Qt event
-// loop and never wait for the server: open reads the file's header and close waits for the sound
-// thread to let go of the file, but a play only queues the work and returns. The sound thread
-// connects, creates the stream and reads the file; it keeps one connection, made again whenever
-// it was lost, and gives up on a server that stops answering after a bounded time. The two
-// threads share only the command queue and each device's window-side state, under a mutex that
-// neither holds while it waits. (The sound thread's half is in PulseWaveStreams.cpp.)
+// The multimedia service the program uses: WAV files decoded into memory at the open (WaveFile)
+// and streamed to a PulseAudio server from a sound thread of its own. The public members are
+// called from the thread of the Qt event loop and never wait for the server: open decodes the
+// file and close waits for the sound thread to let go of the sound, but a play only queues the
+// work and returns. The sound thread connects, creates the stream and writes the sound; it keeps
+// one connection, made again whenever it was lost, and gives up on a server that stops answering
+// after a bounded time. The two threads share only the command queue and each device's
+// window-side state, under a mutex that neither holds while it waits. (The sound thread's half
+// is in PulseWaveStreams.cpp.)
 class PulseWaveService : public IMultimediaService
 {
 public:
@@ -52,7 +53,7 @@ public:
     static constexpr std::chrono::milliseconds StallTimeout{2000};  // a sounding stream's silence
     static constexpr std::chrono::milliseconds RetryInterval{2000}; // while the server is lost
 
-    struct Device; // one open file; known only to the service's own sources
+    struct Device; // one open sound; known only to the service's own sources
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -115,8 +116,7 @@ private:
     void endPlay(Device& device, MciResult result);
     void discardStream(Device& device);
     void stopStream(Device& device);
-    bool rewind(Device& device, std::int64_t frame);
-    bool startIsThere(Device& device);
+    void rewind(Device& device, std::int64_t frame);
     void publishPosition(Device& device);
     void checkDeadlines();
     int usecsToNextDeadline() const;

@@ -1,5 +1,5 @@
-// The sound thread's half of PulseWaveService: the connection to the server, the streams, the
-// reading of the files and the bounds on waiting for the server.
+// The sound thread's half of PulseWaveService: the connection to the server, the streams fed
+// from the sounds held in memory, and the bounds on waiting for the server.
 #include "PulseWaveDevice.h"
 #include "PulseWaveService.h"
 
@@ -25,7 +25,6 @@ constexpr pa_usec_t TargetLatency = 10 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t WriteAhead = 500 * PA_USEC_PER_MSEC;
 // How often a sounding stream is topped up to that and asked where the server has got to.
 constexpr auto TopUpInterval = std::chrono::milliseconds(40);
-constexpr std::int64_t ChunkFrames = 4096;
 
 std::string milliseconds(std::chrono::milliseconds span)
 {
@@ -118,17 +117,6 @@ void PulseWaveService::startPlay(Device& device, std::uint64_t generation)
         endPlay(device, MciOk); // played to its end and not rewound: nothing to play
         return;
     }
-    // A file emptied or cut down to its header since it was chosen has nothing left to play:
-    // say so rather than ring in silence.
-    if (device.playStart == 0 && device.length > 0 && !startIsThere(device)) {
-        endPlay(device, MciNotWave);
-        return;
-    }
-    // A file whose data ended short of its header while its first samples were being sent
-    // ahead may have been written again since: it is read afresh.
-    if (device.dataEnded && device.decoded - device.playStart < device.file.frames() &&
-        (device.phase == Phase::Preparing || device.phase == Phase::Prepared))
-        discardStream(device);
     switch (device.phase) {
     case Phase::Prepared:
         uncork(device);
@@ -144,7 +132,7 @@ void PulseWaveService::startPlay(Device& device, std::uint64_t generation)
         discardStream(device); // not expected: a play is only sent to a quiet device
         break;
     }
-    if (device.decoded >= device.length) {
+    if (device.written >= device.frames) {
         endPlay(device, MciOk);
         return;
     }
@@ -159,15 +147,13 @@ void PulseWaveService::seekDevice(Device& device)
 {
     const bool readyAtStart =
         (device.phase == Phase::Prepared || device.phase == Phase::Preparing) &&
-        device.playStart == 0 && !device.dataEnded;
+        device.playStart == 0;
     device.atEnd = false;
     device.generation = 0;
-    if (readyAtStart && device.length == device.file.frames())
+    if (readyAtStart)
         return;
     discardStream(device);
-    // A failed seek shows at the next play, which then finds nothing to read.
     rewind(device, 0);
-    device.length = device.file.frames(); // the file may have grown back
     prepare(device);
 }
 
@@ -175,7 +161,7 @@ void PulseWaveService::releaseDevice(const std::shared_ptr<Device>& device)
 {
     stopStream(*device);
     device->phase = Phase::Idle;
-    device->file.close();
+    device->sound.close();
     m_open.erase(std::remove(m_open.begin(), m_open.end(), device), m_open.end());
     {
         const std::lock_guard lock(m_mutex);
@@ -196,21 +182,10 @@ bool PulseWaveService::anyDevice() const
     return !m_open.empty();
 }
 
-bool PulseWaveService::rewind(Device& device, std::int64_t frame)
+void PulseWaveService::rewind(Device& device, std::int64_t frame)
 {
-    device.dataEnded = false;
-    if (device.decoded == frame)
-        return true;
-    device.decoded = frame;
-    return device.file.seek(frame);
-}
-
-bool PulseWaveService::startIsThere(Device& device)
-{
-    std::vector<float> probe(static_cast<std::size_t>(device.file.channels()));
-    const bool read = device.file.seek(0) && device.file.read(probe.data(), 1) == 1;
-    const bool back = device.file.seek(device.decoded);
-    return read && back;
+    device.allWritten = false;
+    device.written = frame;
 }
 
 void PulseWaveService::connectServer()
@@ -296,8 +271,8 @@ void PulseWaveService::dropContext()
 
 void PulseWaveService::prepare(Device& device)
 {
-    if (device.phase != Phase::Idle || !device.file.isOpen() || device.decoded != 0 ||
-        device.length == 0 || !m_context || pa_context_get_state(m_context) != PA_CONTEXT_READY)
+    if (device.phase != Phase::Idle || !device.sound.isOpen() || device.written != 0 ||
+        !m_context || pa_context_get_state(m_context) != PA_CONTEXT_READY)
         return;
     device.phase = Phase::Preparing;
     startStream(device);
@@ -305,15 +280,18 @@ void PulseWaveService::prepare(Device& device)
 
 void PulseWaveService::startStream(Device& device)
 {
-    const pa_sample_spec sampleFormat = {PA_SAMPLE_FLOAT32LE,
-                                         static_cast<std::uint32_t>(device.file.rate()),
-                                         static_cast<std::uint8_t>(device.file.channels())};
+    // The samples go to the server as they are held; it converts them to its own format.
+    const pa_sample_spec sampleFormat = {device.sound.sampleType() == WaveFile::SampleType::Int16
+                                             ? PA_SAMPLE_S16NE
+                                             : PA_SAMPLE_FLOAT32NE,
+                                         static_cast<std::uint32_t>(device.sound.rate()),
+                                         static_cast<std::uint8_t>(device.sound.channels())};
     pa_channel_map map;
     pa_channel_map_init_extend(&map, sampleFormat.channels, PA_CHANNEL_MAP_WAVEEX);
     pa_proplist* props = pa_proplist_new();
     pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "event");
     pa_proplist_sets(props, PA_PROP_MEDIA_NAME, "Bell");
-    pa_proplist_sets(props, PA_PROP_MEDIA_FILENAME, device.file.name().constData());
+    pa_proplist_sets(props, PA_PROP_MEDIA_FILENAME, device.sound.name().constData());
     device.stream = pa_stream_new_with_proplist(m_context, "Bell", &sampleFormat, &map, props);
     pa_proplist_free(props);
     if (!device.stream) {
@@ -339,8 +317,8 @@ void PulseWaveService::startStream(Device& device)
     attr.fragsize = static_cast<std::uint32_t>(-1);
     const auto flags = static_cast<pa_stream_flags_t>(
         PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_START_CORKED);
-    device.playStart = device.decoded;
-    device.dataEnded = false;
+    device.playStart = device.written;
+    device.allWritten = false;
     if (device.phase != Phase::Preparing)
         device.phase = Phase::Starting;
     device.deadline = Clock::now() + StreamTimeout;
@@ -379,16 +357,14 @@ void PulseWaveService::uncork(Device& device)
     device.readIndex = 0;
     if (pa_operation* op = pa_stream_cork(device.stream, 0, nullptr, nullptr))
         pa_operation_unref(op);
-    if (device.dataEnded && !device.drain) { // the whole sound is in the server already
-        device.length = device.decoded;
+    if (device.allWritten && !device.drain) { // the whole sound is in the server already
         device.drain = pa_stream_drain(device.stream, onDrained, &device);
     }
 }
 
 void PulseWaveService::endPlay(Device& device, MciResult result)
 {
-    const bool sent = device.phase == Phase::Sounding && device.decoded > device.playStart;
-    const std::int64_t cutLength = device.dataEnded ? device.decoded : device.length;
+    const bool sent = device.phase == Phase::Sounding && device.written > device.playStart;
     stopStream(device);
     device.phase = Phase::Idle;
     MciPlayEnd onEnd;
@@ -398,8 +374,7 @@ void PulseWaveService::endPlay(Device& device, MciResult result)
         if (shared.generation == device.generation && shared.busy) {
             shared.busy = false;
             // Whatever was sent counts as heard: the next play starts afresh.
-            shared.length = sent ? cutLength : shared.length;
-            shared.position = sent ? shared.length : device.playStart;
+            shared.position = sent ? device.frames : device.playStart;
             onEnd = std::move(shared.onEnd);
             shared.onEnd = nullptr;
         }
@@ -409,7 +384,6 @@ void PulseWaveService::endPlay(Device& device, MciResult result)
         // Ready for the next bell, which rewinds first.
         device.atEnd = true;
         rewind(device, 0);
-        device.length = device.file.frames();
     } else {
         rewind(device, device.playStart);
     }
@@ -459,10 +433,10 @@ void PulseWaveService::publishPosition(Device& device)
     std::int64_t played = device.playStart;
     pa_usec_t time = 0;
     if (device.stream && pa_stream_get_time(device.stream, &time) == 0)
-        played += static_cast<std::int64_t>(time * static_cast<pa_usec_t>(device.file.rate()) /
+        played += static_cast<std::int64_t>(time * static_cast<pa_usec_t>(device.sound.rate()) /
                                             PA_USEC_PER_SEC);
     const std::int64_t position =
-        std::max(device.playStart, std::min({played, device.decoded, device.length - 1}));
+        std::max(device.playStart, std::min({played, device.written, device.frames - 1}));
     const std::lock_guard lock(m_mutex);
     if (device.shared.generation == device.generation && device.shared.busy)
         device.shared.position = position;
@@ -576,19 +550,20 @@ void PulseWaveService::onStreamWrite(pa_stream*, std::size_t bytes, void* userda
 
 void PulseWaveService::fill(Device& device, std::size_t requested)
 {
-    if (!device.stream || device.drain || device.dataEnded)
+    if (!device.stream || device.drain || device.allWritten)
         return;
     pa_stream* stream = device.stream;
     const bool sounding = device.phase == Phase::Sounding;
-    const std::size_t frameBytes = sizeof(float) * static_cast<std::size_t>(device.file.channels());
+    const std::size_t frameBytes = device.sound.frameBytes();
     // What the server holds that has not been heard yet; before the first timing, all of it.
-    const std::int64_t written = device.decoded - device.playStart;
+    const std::int64_t written = device.written - device.playStart;
     std::int64_t unheard = written;
     pa_usec_t heard = 0;
     if (sounding && pa_stream_get_time(stream, &heard) == 0)
         unheard = std::max<std::int64_t>(
-            0, written - static_cast<std::int64_t>(
-                             heard * static_cast<pa_usec_t>(device.file.rate()) / PA_USEC_PER_SEC));
+            0,
+            written - static_cast<std::int64_t>(
+                          heard * static_cast<pa_usec_t>(device.sound.rate()) / PA_USEC_PER_SEC));
     // The server takes what it asks for and more, up to its maximum length: once it plays, the
     // sound is kept written ahead by a span a busy machine cannot eat up, well within that.
     std::int64_t ahead = static_cast<std::int64_t>(
@@ -598,27 +573,19 @@ void PulseWaveService::fill(Device& device, std::size_t requested)
     auto wanted = static_cast<std::int64_t>(requested / frameBytes);
     if (sounding)
         wanted = std::max(wanted, ahead - unheard);
-    while (wanted > 0) {
-        const std::int64_t chunk = std::min(wanted, ChunkFrames);
-        device.buffer.resize(static_cast<std::size_t>(chunk * device.file.channels()));
-        const std::int64_t got = device.file.read(device.buffer.data(), chunk);
-        if (got > 0) {
-            pa_stream_write(stream, device.buffer.data(),
-                            static_cast<std::size_t>(got) * frameBytes, nullptr, 0,
-                            PA_SEEK_RELATIVE);
-            device.decoded += got;
-            wanted -= got;
-        }
-        if (got < chunk || device.decoded >= device.length) {
-            // The data may end before its header says: what is there is the whole sound. A
-            // corked stream is drained once it plays.
-            device.dataEnded = true;
-            if (sounding) {
-                device.length = device.decoded;
-                device.drain = pa_stream_drain(stream, onDrained, &device);
-            }
-            break;
-        }
+    wanted = std::min(wanted, device.frames - device.written);
+    if (wanted > 0) {
+        // The server copies what it is given; the sound stays as it is for the next bell.
+        pa_stream_write(stream, device.sound.data(device.written),
+                        static_cast<std::size_t>(wanted) * frameBytes, nullptr, 0,
+                        PA_SEEK_RELATIVE);
+        device.written += wanted;
+    }
+    if (device.written >= device.frames) {
+        // A corked stream is drained once it plays.
+        device.allWritten = true;
+        if (sounding)
+            device.drain = pa_stream_drain(stream, onDrained, &device);
     }
     if (sounding)
         device.service->publishPosition(device);

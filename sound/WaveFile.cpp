@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -59,21 +61,74 @@ bool hasWaveFormatChunk(int fd)
     return false;
 }
 
-} // namespace
-
-WaveFile::~WaveFile()
+// Whether libsndfile decodes the encoding exactly to 16-bit integers: those of 16 bits or fewer.
+bool holdsAsInt16(int format)
 {
-    close();
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+    case SF_FORMAT_IMA_ADPCM:
+    case SF_FORMAT_MS_ADPCM:
+    case SF_FORMAT_GSM610:
+    case SF_FORMAT_G721_32:
+    case SF_FORMAT_G723_24:
+    case SF_FORMAT_G723_40:
+    case SF_FORMAT_NMS_ADPCM_16:
+    case SF_FORMAT_NMS_ADPCM_24:
+    case SF_FORMAT_NMS_ADPCM_32:
+        return true;
+    default:
+        return false;
+    }
 }
+
+// Reads the whole sound into samples, front to back, never seeking. libsndfile reads no further
+// than the length it gives (which it keeps within the file's size), so that length is reserved
+// once; data that ends sooner leaves the sound that was read, and only then is the rest given
+// back.
+template <typename Sample>
+MciResult decodeAll(SNDFILE* file, const SF_INFO& info, std::vector<Sample>& samples,
+                    sf_count_t (*read)(SNDFILE*, Sample*, sf_count_t))
+{
+    constexpr sf_count_t ChunkFrames = 65536;
+    const auto channels = static_cast<std::size_t>(info.channels);
+    if (info.frames <= 0)
+        return MciNotWave;
+    try {
+        samples.reserve(static_cast<std::size_t>(info.frames) * channels);
+        sf_count_t frames = 0;
+        while (frames < info.frames) {
+            const sf_count_t chunk = std::min(ChunkFrames, info.frames - frames);
+            samples.resize(static_cast<std::size_t>(frames + chunk) * channels);
+            const sf_count_t got = std::clamp<sf_count_t>(
+                read(file, samples.data() + static_cast<std::size_t>(frames) * channels, chunk), 0,
+                chunk);
+            frames += got;
+            if (got < chunk) {
+                samples.resize(static_cast<std::size_t>(frames) * channels);
+                samples.shrink_to_fit();
+                break;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return MciOutOfMemory;
+    }
+    return samples.empty() ? MciNotWave : MciOk;
+}
+
+} // namespace
 
 void WaveFile::close()
 {
-    if (m_file)
-        sf_close(m_file);
-    m_file = nullptr;
     m_channels = 0;
     m_rate = 0;
     m_frames = 0;
+    m_type = SampleType::Int16;
+    std::vector<std::int16_t>().swap(m_int16);
+    std::vector<float>().swap(m_float);
     m_name.clear();
 }
 
@@ -116,31 +171,43 @@ MciResult WaveFile::open(const QString& path)
         return fail(MciNotWave);
     }
     ::close(fd);
-    const auto refuse = [file](MciResult code) {
-        sf_close(file);
-        return code;
-    };
-    if (!isWaveContainer(info.format))
-        return refuse(MciNotWave);
-    if (info.channels < 1 || info.samplerate < 1)
-        return refuse(MciBadEncoding);
     sf_command(file, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
-    m_file = file;
+    MciResult result = MciOk;
+    if (!isWaveContainer(info.format))
+        result = MciNotWave;
+    else if (info.channels < 1 || info.samplerate < 1)
+        result = MciBadEncoding;
+    else if (info.frames > MaxSamples / info.channels || info.frames > MaxSeconds * info.samplerate)
+        result = MciTooLong;
+    else if (holdsAsInt16(info.format))
+        result = decodeAll(file, info, m_int16, sf_readf_short);
+    else
+        result = decodeAll(file, info, m_float, sf_readf_float);
+    sf_close(file);
+    if (result != MciOk) {
+        close();
+        return result;
+    }
     m_channels = info.channels;
     m_rate = info.samplerate;
-    m_frames = std::max<sf_count_t>(info.frames, 0);
+    m_type = holdsAsInt16(info.format) ? SampleType::Int16 : SampleType::Float32;
+    m_frames =
+        static_cast<std::int64_t>(m_type == SampleType::Int16 ? m_int16.size() : m_float.size()) /
+        m_channels;
     m_name = name;
     return MciOk;
 }
 
-bool WaveFile::seek(std::int64_t frame)
+std::size_t WaveFile::frameBytes() const
 {
-    return m_file && sf_seek(m_file, frame, SEEK_SET) >= 0;
+    const std::size_t sample = m_type == SampleType::Int16 ? sizeof(std::int16_t) : sizeof(float);
+    return sample * static_cast<std::size_t>(m_channels);
 }
 
-std::int64_t WaveFile::read(float* samples, std::int64_t count)
+const void* WaveFile::data(std::int64_t frame) const
 {
-    if (!m_file || count <= 0)
-        return 0;
-    return std::max<sf_count_t>(sf_readf_float(m_file, samples, count), 0);
+    const auto offset = static_cast<std::size_t>(frame * m_channels);
+    if (m_type == SampleType::Int16)
+        return m_int16.data() + offset;
+    return m_float.data() + offset;
 }

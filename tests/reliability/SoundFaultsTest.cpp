@@ -12,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -20,8 +21,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
+#include <sys/mount.h>
 #include <thread>
 #include <unistd.h>
 
@@ -46,7 +50,7 @@ protected:
         if (!PrivateSoundServer::Available())
             GTEST_SKIP() << "pulseaudio is not installed";
         ASSERT_TRUE(temp.isValid());
-        ring = QDir(temp.path()).filePath(QStringLiteral("ring.wav"));
+        ring = QDir(folder.isEmpty() ? temp.path() : folder).filePath(QStringLiteral("ring.wav"));
         ASSERT_TRUE(WriteRing(ring));
         ASSERT_TRUE(server.Start());
         service = std::make_unique<PulseWaveService>(server.Address());
@@ -92,6 +96,7 @@ protected:
     }
 
     QTemporaryDir temp;
+    QString folder; // of the sound; the temporary folder when empty
     QString ring;
     PrivateSoundServer server;
     std::unique_ptr<PulseWaveService> service;
@@ -275,9 +280,9 @@ struct FileFault
 {
     const char* name;
     std::function<bool(const QString& path)> apply;
-    double minSeconds; // how long the next bell sounds
-    double maxSeconds;
-    MciResult ends = MciOk; // MciNotWave: nothing left to play, the box says the file is damaged
+    MciResult chosenAgain;     // what a new double-click on the file then gives
+    double againSeconds = 0.0; // and how long its preview sounds, when it opens
+    bool onStick = false;      // the file lies on a removable medium, and the medium is pulled
 };
 
 void PrintTo(const FileFault& c, std::ostream* os)
@@ -291,63 +296,82 @@ bool Truncate(const QString& path, qint64 size)
 }
 
 const FileFault FileFaults[] = {
-    // The player keeps the file open: a deleted or replaced file plays as it was chosen.
-    {"Deleted", [](const QString& p) { return QFile::remove(p); }, ToneSeconds * 0.8, 3.0},
+    {"Deleted", [](const QString& p) { return QFile::remove(p); }, MciFileNotFound},
     {"ReplacedByRename",
      [](const QString& p) {
          const QString other = p + QStringLiteral(".new.wav");
          return WriteRing(other, 0.2) && ::rename(QFile::encodeName(other).constData(),
                                                   QFile::encodeName(p).constData()) == 0;
      },
-     ToneSeconds * 0.8, 3.0},
-    // Rewritten in place with a shorter sound: what the file now holds is played.
-    {"RewrittenInPlace", [](const QString& p) { return WriteRing(p, 0.3); }, 0.2, 3.0},
-    {"TruncatedToHalf", [](const QString& p) { return Truncate(p, 44 + 44100 * 2 * 3 / 10); }, 0.2,
-     3.0},
-    {"TruncatedToTheHeader", [](const QString& p) { return Truncate(p, 44); }, 0.0, 0.1,
-     MciNotWave},
-    {"Emptied", [](const QString& p) { return Truncate(p, 0); }, 0.0, 0.1, MciNotWave},
+     MciOk, 0.2},
+    {"RewrittenInPlace", [](const QString& p) { return WriteRing(p, 0.3); }, MciOk, 0.3},
+    {"TruncatedToHalf", [](const QString& p) { return Truncate(p, 44 + 44100 * 2 * 3 / 10); },
+     MciOk, 0.3},
+    {"TruncatedToTheHeader", [](const QString& p) { return Truncate(p, 44); }, MciNotWave},
+    {"Emptied", [](const QString& p) { return Truncate(p, 0); }, MciNotWave},
+    // A plain unmount, as the desktop does before a stick is pulled: it fails while the program
+    // holds the file open.
+    {"StickPulled",
+     [](const QString& p) {
+         return ::umount2(QFile::encodeName(QFileInfo(p).absolutePath()).constData(), 0) == 0;
+     },
+     MciFileNotFound, 0.0, true},
 };
 
 class FileFaultTest : public SoundFaultsTest, public ::testing::WithParamInterface<FileFault>
 {
+protected:
+    void SetUp() override
+    {
+        if (GetParam().onStick) {
+            ASSERT_TRUE(temp.isValid());
+            folder = QDir(temp.path()).filePath(QStringLiteral("stick"));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            if (::mount("morvando-stick", QFile::encodeName(folder).constData(), "tmpfs",
+                        MS_NOSUID | MS_NODEV, "size=4m") != 0)
+                GTEST_SKIP() << "no file system can be mounted here: " << std::strerror(errno);
+        }
+        SoundFaultsTest::SetUp();
+    }
+    void TearDown() override
+    {
+        SoundFaultsTest::TearDown();
+        if (!folder.isEmpty()) // still mounted when the test failed before the pull
+            ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+    }
 };
 
-TEST_P(FileFaultTest, TheNextBellPlaysWhatIsThereAndTheProgramGoesOn)
+// The sound was taken into memory when it was chosen: whatever becomes of the file afterwards,
+// every bell plays it whole and nothing is reported. A new double-click chooses again from what
+// is there now.
+TEST_P(FileFaultTest, TheBellsGoOnWithTheSoundAsChosen)
 {
     const FileFault& c = GetParam();
     EXPECT_LT(Bell(8, 0, 0), HeldMs);
     EXPECT_GT(SoundSeconds(), ToneSeconds * 0.8);
 
-    ASSERT_TRUE(c.apply(ring));
-    const QStringList reported =
-        c.ends == MciOk ? QStringList()
-                        : QStringList({TApplication::BoxText(service->errorText(c.ends))});
-    // Twice: the second bell finds the file as the first one left it. A damaged file is
-    // reported once.
+    ASSERT_TRUE(c.apply(ring)) << std::strerror(errno);
     for (const int minute : {45, 50}) {
         EXPECT_LT(Bell(8, minute, 0), HeldMs);
         const double heard = SoundSeconds();
-        EXPECT_GE(heard, c.minSeconds) << "8:" << minute;
-        EXPECT_LE(heard, c.maxSeconds) << "8:" << minute; // -1 when it never ended
-        EXPECT_EQ(Form2->MediaPlayer1->Error(), c.ends) << "8:" << minute;
-        QCoreApplication::processEvents();
-        EXPECT_EQ(program->errors, reported) << "8:" << minute;
+        EXPECT_GE(heard, ToneSeconds * 0.9) << "8:" << minute;
+        EXPECT_LE(heard, ToneSeconds + 0.4) << "8:" << minute; // -1 when it never ended
+        EXPECT_EQ(Form2->MediaPlayer1->Error(), MciOk) << "8:" << minute;
     }
-    EXPECT_EQ(Form2->Label2->Caption(), QStringLiteral("Dars"));
-    program->errors.clear();
-
-    // The file is put back in place: the next bell sounds in full again.
-    ASSERT_TRUE(WriteRing(ring));
-    EXPECT_LT(Bell(9, 35, 0), HeldMs);
-    EXPECT_GT(SoundSeconds(), ToneSeconds * 0.8);
-    EXPECT_EQ(Form2->MediaPlayer1->Error(), MciOk);
-
-    // Choosing the file again opens what is there now.
-    program->ChooseSound(ring);
-    EXPECT_EQ(Form2->MediaPlayer1->Error(), MciOk);
-    EXPECT_GT(SoundSeconds(), ToneSeconds * 0.8);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(program->errors.isEmpty()) << program->errors.join(u'\n').toStdString();
+    EXPECT_EQ(Form2->Label2->Caption(), QStringLiteral("Dars"));
+
+    // The file list still shows the file as it was when chosen.
+    Dispatch([] { Form4->FileListBox1DblClick(Form4->FileListBox1); });
+    if (c.chosenAgain == MciOk) {
+        EXPECT_TRUE(program->errors.isEmpty()) << program->errors.join(u'\n').toStdString();
+        EXPECT_NEAR(SoundSeconds(), c.againSeconds, 0.1);
+        EXPECT_EQ(Form2->MediaPlayer1->Error(), MciOk);
+    } else {
+        EXPECT_EQ(program->errors,
+                  QStringList({TApplication::BoxText(service->errorText(c.chosenAgain))}));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FileFaultTest, ::testing::ValuesIn(FileFaults),

@@ -119,6 +119,7 @@ struct ToneCase
     std::vector<double> amplitudes; // per channel of the file
     double seconds;
     bool claimsMoreData = false; // the data chunk claims ten times what the file holds
+    double peakTolerance = 0.06; // of the level; a speech codec overshoots on a pure tone
 };
 
 void PrintTo(const ToneCase& c, std::ostream* os)
@@ -136,6 +137,10 @@ const ToneCase Tones[] = {
     {"ImaAdpcmStereo22k", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 22050, {0.5, 0.25}, 0.4},
     {"DoubleExtensible48k", SF_FORMAT_WAVEX | SF_FORMAT_DOUBLE, 48000, {0.5}, 0.3},
     {"DataChunkLongerThanFile", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, {0.5}, 0.3, true},
+    // Encodings that libsndfile decodes but cannot seek in; mono at 8 kHz, as they are made.
+    {"Gsm610Mono8k", SF_FORMAT_WAV | SF_FORMAT_GSM610, 8000, {0.5}, 0.4, false, 0.15},
+    {"G721Mono8k", SF_FORMAT_WAV | SF_FORMAT_G721_32, 8000, {0.5}, 0.4},
+    {"NmsAdpcmMono8k", SF_FORMAT_WAV | SF_FORMAT_NMS_ADPCM_32, 8000, {0.5}, 0.4},
 };
 
 class WavePlaybackTest : public ::testing::TestWithParam<ToneCase>
@@ -151,7 +156,9 @@ protected:
     QTemporaryDir temp;
 };
 
-TEST_P(WavePlaybackTest, TheWholeToneIsHeardAtItsLoudness)
+// Two bells in a row, as the player rings them (a seek to the start before the second): each is
+// heard whole, at its loudness.
+TEST_P(WavePlaybackTest, EveryBellHearsTheWholeToneAtItsLoudness)
 {
     const ToneCase& c = GetParam();
     const QDir dir(temp.path());
@@ -173,43 +180,50 @@ TEST_P(WavePlaybackTest, TheWholeToneIsHeardAtItsLoudness)
     MciDeviceId id = 0;
     ASSERT_EQ(service.open(path, id), MciOk);
 
-    QProcess recorder;
-    const QString recordingPath = dir.filePath(QStringLiteral("heard.wav"));
-    ASSERT_TRUE(startRecorder(recorder, recordingPath));
+    for (const int bell : {1, 2}) {
+        SCOPED_TRACE("bell " + std::to_string(bell));
+        QProcess recorder;
+        const QString recordingPath = dir.filePath(QStringLiteral("heard%1.wav").arg(bell));
+        ASSERT_TRUE(startRecorder(recorder, recordingPath));
 
-    std::optional<MciResult> ended;
-    qint64 endedAfter = -1; // taken in the notice, not after the wait that sees it
-    QElapsedTimer clock;
-    clock.start();
-    ASSERT_EQ(service.play(id,
-                           [&](MciResult result) {
-                               ended = result;
-                               endedAfter = clock.elapsed();
-                           }),
-              MciOk);
-    EXPECT_LT(clock.elapsed(), 50);
-    EXPECT_TRUE(
-        QTest::qWaitFor([&ended] { return ended.has_value(); }, int(c.seconds * 1000) + 3000));
-    EXPECT_EQ(ended, MciOk);
-    // The notice waits for the last sample, not for the last write to the server.
-    EXPECT_GE(endedAfter, int(c.seconds * 1000) - 10);
-    std::int64_t position = -1;
-    std::int64_t length = -2;
-    EXPECT_EQ(service.status(id, position, length), MciOk);
-    EXPECT_EQ(position, length);
-    QTest::qWait(100); // the recorder's own latency: the tail of the sound reaches its file
-    const Heard heard = analyse(stopRecorder(recorder, recordingPath));
-    EXPECT_EQ(service.close(id), MciOk);
+        if (bell > 1) {
+            ASSERT_EQ(service.seekToStart(id), MciOk);
+        }
+        std::optional<MciResult> ended;
+        qint64 endedAfter = -1; // taken in the notice, not after the wait that sees it
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_EQ(service.play(id,
+                               [&](MciResult result) {
+                                   ended = result;
+                                   endedAfter = clock.elapsed();
+                               }),
+                  MciOk);
+        EXPECT_LT(clock.elapsed(), 50);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&ended] { return ended.has_value(); }, int(c.seconds * 1000) + 3000));
+        EXPECT_EQ(ended, MciOk);
+        // The notice waits for the last sample, not for the last write to the server.
+        EXPECT_GE(endedAfter, int(c.seconds * 1000) - 10);
+        std::int64_t position = -1;
+        std::int64_t length = -2;
+        EXPECT_EQ(service.status(id, position, length), MciOk);
+        EXPECT_EQ(position, length);
+        QTest::qWait(100); // the recorder's own latency: the tail of the sound reaches its file
+        const Heard heard = analyse(stopRecorder(recorder, recordingPath));
 
-    EXPECT_NEAR(heard.seconds, c.seconds, 0.015);
-    ASSERT_EQ(heard.peak.size(), 2u);
-    for (std::size_t channel = 0; channel < 2; ++channel) {
-        // A mono file sounds on both sides of the stereo sink.
-        const double expected = c.amplitudes[std::min(channel, c.amplitudes.size() - 1)];
-        EXPECT_NEAR(heard.peak[channel], expected, expected * 0.06) << "channel " << channel;
-        EXPECT_NEAR(heard.rms[channel], expected / std::sqrt(2.0), expected * 0.04)
-            << "channel " << channel;
+        EXPECT_NEAR(heard.seconds, c.seconds, 0.015);
+        ASSERT_EQ(heard.peak.size(), 2u);
+        for (std::size_t channel = 0; channel < 2; ++channel) {
+            // A mono file sounds on both sides of the stereo sink.
+            const double expected = c.amplitudes[std::min(channel, c.amplitudes.size() - 1)];
+            EXPECT_NEAR(heard.peak[channel], expected, expected * c.peakTolerance)
+                << "channel " << channel;
+            EXPECT_NEAR(heard.rms[channel], expected / std::sqrt(2.0), expected * 0.04)
+                << "channel " << channel;
+        }
     }
+    EXPECT_EQ(service.close(id), MciOk);
 }
 
 INSTANTIATE_TEST_SUITE_P(Encodings, WavePlaybackTest, ::testing::ValuesIn(Tones),
