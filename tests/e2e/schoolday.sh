@@ -6,6 +6,8 @@
 # sound once, within BELL_TOLERANCE seconds of the turn of their second, nothing else but the
 # preview may sound, and the status must follow the bells; "Chiqish" then ends the program with
 # status 0.
+# The bells are heard on REC_DEVICE of REC_SERVER (default: "bell.monitor" of the server the
+# program uses); tunnel.sh points them at another server's sink.
 . "$(dirname "$0")/lib.sh"
 need_display
 need_sound_server
@@ -29,7 +31,8 @@ sox -n -r "$RATE" -c 1 -b 16 bell.wav synth 0.3 sine 1000 vol 0.5
 # sample count may drift from the wall clock (PipeWire's by a few tenths of a percent). The sink
 # renders up to one block ahead, so a sound may seem to start up to EARLY_SLACK early.
 mkfifo rec.fifo
-parec -d bell.monitor --latency-msec=10 --raw --format=s16le --rate=$RATE --channels=1 \
+PULSE_SERVER=${REC_SERVER:-${PULSE_SERVER:-}} \
+    parec -d "${REC_DEVICE:-bell.monitor}" --latency-msec=10 --raw --format=s16le --rate=$RATE --channels=1 \
     >rec.fifo 2>rec.log &
 REC_PID=$!
 {
