@@ -7,6 +7,8 @@
 # preview may sound, and the status must follow the bells; "Chiqish" then ends the program with
 # status 0. A stand-in desktop portal on a session bus of the test's own must have been asked
 # once to hold off suspend, after Start and not before, and told to let go at the end.
+# The bells are heard on REC_DEVICE of REC_SERVER (default: "bell.monitor" of the server the
+# program uses); tunnel.sh points them at another server's sink.
 . "$(dirname "$0")/lib.sh"
 here=$(cd "$(dirname "$0")" && pwd)
 need_display
@@ -31,7 +33,8 @@ sox -n -r "$RATE" -c 1 -b 16 bell.wav synth 0.3 sine 1000 vol 0.5
 # sample count may drift from the wall clock (PipeWire's by a few tenths of a percent). The sink
 # renders up to one block ahead, so a sound may seem to start up to EARLY_SLACK early.
 mkfifo rec.fifo
-parec -d bell.monitor --latency-msec=10 --raw --format=s16le --rate=$RATE --channels=1 \
+PULSE_SERVER=${REC_SERVER:-${PULSE_SERVER:-}} \
+    parec -d "${REC_DEVICE:-bell.monitor}" --latency-msec=10 --raw --format=s16le --rate=$RATE --channels=1 \
     >rec.fifo 2>rec.log &
 REC_PID=$!
 {
