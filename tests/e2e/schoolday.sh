@@ -16,6 +16,10 @@ need_sound_server
 
 FAKETIME_LIB=${FAKETIME_LIB:-/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1}
 BELL_TOLERANCE=${BELL_TOLERANCE:-0.150}
+# A bell sounds once, whole: 0.3 s long, give or take. A sound ends after SOUND_GAP seconds of
+# silence; a network transport may leave short gaps inside a sound and needs a longer one.
+BELL_MAX_LEN=${BELL_MAX_LEN:-0.36}
+SOUND_GAP=${SOUND_GAP:-0.05}
 EARLY_SLACK=0.030
 RATE=44100
 FAKE_START=$((7 * 3600 + 59 * 60 + 20)) # 07:59:20: time for a slow machine to do the set-up
@@ -201,14 +205,14 @@ if [ -n "$PORTAL_PID" ]; then
 fi
 
 # Sounds in the recording: "onset end" sample numbers; a sound ends after 50 ms below threshold.
-sounds=$(od -An -v -t d2 -w2 rec.raw | awk -v gap=$((RATE / 20)) '
+sounds=$(od -An -v -t d2 -w2 rec.raw | awk -v gap="$(awk -v g="$SOUND_GAP" -v r=$RATE 'BEGIN{print int(g * r)}')" '
     { a = $1 < 0 ? -$1 : $1; i = NR - 1
       if (a > 3000) { if (!on) { start = i; on = 1 } last = i }
       else if (on && i - last > gap) { print start, last; on = 0 } }
     END { if (on) print start, last }')
 read -r t_first first_len <rec.first
 report=$(awk -v tf="$t_first" -v fl="$first_len" -v rate=$RATE -v o="$OFFSET" -v d="$today" \
-    -v started="$started" -v tol="$BELL_TOLERANCE" -v early="$EARLY_SLACK" \
+    -v started="$started" -v tol="$BELL_TOLERANCE" -v maxlen="$BELL_MAX_LEN" -v early="$EARLY_SLACK" \
     -v bells="${BELLS[*]}" -v sounds="$sounds" -v times="$(cat rec.times)" '
     # Real time of sample i: the earliest estimate from the sizes seen within half a second
     # after it arrived (each is late by the time between a block arriving and the look).
@@ -239,7 +243,7 @@ report=$(awk -v tf="$t_first" -v fl="$first_len" -v rate=$RATE -v o="$OFFSET" -v
                     matched = 1; ++heard[b]
                     printf "bell %d: sounded %.1f ms after its second, %.3f s long\n", b, (at - bell[b]) * 1000, len
                     if (at < bell[b] - early || at - bell[b] > tol) { ok = 0; print "  late or early" }
-                    if (len < 0.25 || len > 0.36) { ok = 0; print "  played more or less than once" }
+                    if (len < 0.25 || len > maxlen) { ok = 0; print "  played more or less than once" }
                 }
             }
             if (!matched) { ok = 0; printf "unexpected sound at %.3f, %.3f s long\n", at, len }

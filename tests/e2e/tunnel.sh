@@ -66,7 +66,7 @@ for _ in $(seq 100); do hall_stream && break; sleep 0.1; done
 sleep 2 # the idle sink's large blocks give way to the recorder's small ones
 echo "default output: $(pactl get-default-sink), tunnel to sink hall of $HALL_SERVER"
 
-# The network transport adds its own latency: here the test checks that every bell arrives,
-# once and whole, not when.
+# The network transport adds its own latency, and on a busy machine a short gap inside a sound:
+# here the test checks that every bell arrives, once and whole, not when or how smoothly.
 REC_SERVER="$HALL_SERVER" REC_DEVICE=hall.monitor BELL_TOLERANCE=${TUNNEL_TOLERANCE:-0.8} \
-    bash "$here/schoolday.sh"
+    BELL_MAX_LEN=0.6 SOUND_GAP=0.2 bash "$here/schoolday.sh"

@@ -313,7 +313,8 @@ TEST_F(ServerLossTest, ABellAfterTheServerCameBackSounds)
 {
     Play();
     ASSERT_EQ(player->Error(), MciOk);
-    QTest::qWait(300); // into the sound
+    // Into the sound: the server has played some of it (a busy machine may take a while).
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Position() > 0; }, 2000));
     ASSERT_TRUE(player->Playing());
 
     // The server dies in the middle of the sound: the play ends, cut off, and says so.
