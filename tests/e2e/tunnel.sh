@@ -31,19 +31,19 @@ cleanup() {
 }
 trap cleanup EXIT
 
-hall() {
-    env XDG_RUNTIME_DIR="$HALL/runtime" PULSE_RUNTIME_PATH="$HALL/runtime/pulse" \
-        PULSE_COOKIE="$HALL/cookie" PULSE_SERVER="$HALL_SERVER" HOME="$HALL/home" "$@"
-}
+# A command run as a client of the hall's server. An array, not a function: a function run in
+# the background is a subshell, and its process id would not be the daemon's.
+hall=(env XDG_RUNTIME_DIR="$HALL/runtime" PULSE_RUNTIME_PATH="$HALL/runtime/pulse"
+    PULSE_COOKIE="$HALL/cookie" PULSE_SERVER="$HALL_SERVER" HOME="$HALL/home")
 
-hall pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no --disable-shm=yes \
+"${hall[@]}" pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no --disable-shm=yes \
     --load="module-null-sink sink_name=hall rate=44100" \
     --load="module-native-protocol-unix auth-anonymous=1" >"$HALL/pulse.log" 2>&1 &
 HALL_PID=$!
-for _ in $(seq 100); do hall pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-hall pactl info >/dev/null 2>&1 || { cat "$HALL/pulse.log"; echo "FAIL: the hall's server did not start"; exit 1; }
+for _ in $(seq 100); do "${hall[@]}" pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+"${hall[@]}" pactl info >/dev/null 2>&1 || { cat "$HALL/pulse.log"; echo "FAIL: the hall's server did not start"; exit 1; }
 # Keeps the hall's null sink rendering in small blocks (an idle one renders 2-second blocks).
-hall parec -d hall.monitor --latency-msec=10 --raw >/dev/null 2>&1 &
+"${hall[@]}" parec -d hall.monitor --latency-msec=10 --raw >/dev/null 2>&1 &
 HALL_RECORDER_PID=$!
 
 # The default source first: otherwise the new default sink's monitor becomes the default source
@@ -61,7 +61,7 @@ for _ in $(seq 100); do tunnel_up && break; sleep 0.1; done
 tunnel_up || { pactl list short sinks; echo "FAIL: the tunnel to the hall did not appear"; exit 1; }
 pactl set-default-sink tohall
 # The hall's stream of the tunnel, once it is there, is what the bells will be heard through.
-hall_stream() { hall pactl list short sink-inputs | grep -q .; }
+hall_stream() { "${hall[@]}" pactl list short sink-inputs | grep -q .; }
 for _ in $(seq 100); do hall_stream && break; sleep 0.1; done
 sleep 2 # the idle sink's large blocks give way to the recorder's small ones
 echo "default output: $(pactl get-default-sink), tunnel to sink hall of $HALL_SERVER"
