@@ -1,6 +1,7 @@
 // Any bytes as a file named x.wav, opened as a WAV file: a file that opens is decoded to its end
 // and held in memory, and that sound must be exactly what the file yields when it is read again
-// from its start, here in small chunks of its own, and it must fit the bound on a bell's length.
+// from its start, here in small chunks of its own (up to the length its fact chunk gives, for a
+// compressed mono encoding), and it must fit the bound on a bell's length.
 #include "WaveFile.h"
 
 #include <QByteArray>
@@ -75,7 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(got >= 0 && got <= Chunk);
     }
     sf_close(file);
-    Check(frames == wave.frames());
+    // Only a compressed mono encoding may hold fewer frames than libsndfile reads, as its fact
+    // chunk says.
+    const int encoding = info.format & SF_FORMAT_SUBMASK;
+    const bool plain = encoding == SF_FORMAT_PCM_U8 || encoding == SF_FORMAT_PCM_16 ||
+                       encoding == SF_FORMAT_PCM_24 || encoding == SF_FORMAT_PCM_32 ||
+                       encoding == SF_FORMAT_FLOAT || encoding == SF_FORMAT_DOUBLE;
+    Check(frames == wave.frames() || (!plain && info.channels == 1 && frames > wave.frames()));
+    frames = wave.frames();
     Check(std::memcmp(again.data(), wave.data(),
                       static_cast<std::size_t>(frames) * wave.frameBytes()) == 0);
     // The last frame as the sound thread reaches it.

@@ -36,6 +36,34 @@ bool isWaveContainer(int format)
     return major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64;
 }
 
+// Whether the file starts as a WAV file whose first 4 kB hold the chunk `id` with at least
+// `bytes` bytes of its own; `first` then gets its first four bytes as a number.
+bool findChunk(int fd, const char* id, std::size_t bytes, std::uint32_t* first = nullptr)
+{
+    unsigned char header[4096];
+    const ssize_t size = pread(fd, header, sizeof header, 0);
+    if (size < 12 || (std::memcmp(header, "RIFF", 4) != 0 && std::memcmp(header, "RF64", 4) != 0) ||
+        std::memcmp(header + 8, "WAVE", 4) != 0)
+        return false;
+    const auto word = [&header](std::size_t at) {
+        return header[at] | header[at + 1] << 8 | header[at + 2] << 16 |
+               static_cast<std::uint32_t>(header[at + 3]) << 24;
+    };
+    std::size_t offset = 12;
+    while (offset + 8 <= static_cast<std::size_t>(size)) {
+        const std::uint32_t chunkSize = word(offset + 4);
+        if (std::memcmp(header + offset, id, 4) == 0) {
+            if (chunkSize < bytes || offset + 8 + bytes > static_cast<std::size_t>(size))
+                return false;
+            if (first)
+                *first = word(offset + 8);
+            return true;
+        }
+        offset += 8 + static_cast<std::size_t>(chunkSize) + (chunkSize & 1);
+    }
+    return false;
+}
+
 // Whether the file starts as a WAV file with a complete format chunk. libsndfile cannot tell
 // the two refusals apart itself: for a well-formed format chunk naming an encoding it does not
 // decode (AC-3, MPEG, any unknown tag) it answers "Malformed 'fmt ' chunk", the same private
@@ -44,21 +72,34 @@ bool isWaveContainer(int format)
 // is the encoding that cannot be played, none means the file is not a WAV file or is cut short.
 bool hasWaveFormatChunk(int fd)
 {
-    unsigned char header[4096];
-    const ssize_t size = pread(fd, header, sizeof header, 0);
-    if (size < 12 || (std::memcmp(header, "RIFF", 4) != 0 && std::memcmp(header, "RF64", 4) != 0) ||
-        std::memcmp(header + 8, "WAVE", 4) != 0)
-        return false;
-    std::size_t offset = 12;
-    while (offset + 8 <= static_cast<std::size_t>(size)) {
-        const std::uint32_t chunkSize = header[offset + 4] | header[offset + 5] << 8 |
-                                        header[offset + 6] << 16 |
-                                        static_cast<std::uint32_t>(header[offset + 7]) << 24;
-        if (std::memcmp(header + offset, "fmt ", 4) == 0)
-            return chunkSize >= 16 && offset + 8 + 16 <= static_cast<std::size_t>(size);
-        offset += 8 + static_cast<std::size_t>(chunkSize) + (chunkSize & 1);
+    return findChunk(fd, "fmt ", 16);
+}
+
+// How many frames a compressed mono file really holds, where its fact chunk says fewer than
+// libsndfile counts: libsndfile counts whole blocks, the pad byte of an odd-sized data chunk
+// included, and GSM 6.10 decodes that phantom last block as 40 ms of noise at full scale. Plain
+// PCM and float files need no fact chunk and their count is exact. Writers disagree on what the
+// fact chunk counts in a file of more channels (libsndfile itself writes frames / channels), so
+// there libsndfile's count stands.
+sf_count_t framesHeld(int fd, const SF_INFO& info)
+{
+    switch (info.format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_DOUBLE:
+        return info.frames;
+    default:
+        if (info.channels != 1)
+            return info.frames;
+        break;
     }
-    return false;
+    std::uint32_t samples = 0;
+    if (findChunk(fd, "fact", 4, &samples) && samples > 0 && samples < info.frames)
+        return samples;
+    return info.frames;
 }
 
 // Whether libsndfile decodes the encoding exactly to 16-bit integers: those of 16 bits or fewer.
@@ -85,10 +126,10 @@ bool holdsAsInt16(int format)
     }
 }
 
-// Reads the whole sound into samples, front to back, never seeking. libsndfile reads no further
-// than the length it gives (which it keeps within the file's size), so that length is reserved
-// once; data that ends sooner leaves the sound that was read, and only then is the rest given
-// back.
+// Reads info.frames frames into samples, front to back, never seeking. libsndfile reads no
+// further than the length it gives (which it keeps within the file's size), so that length is
+// reserved once; data that ends sooner leaves the sound that was read, and only then is the rest
+// given back.
 template <typename Sample>
 MciResult decodeAll(SNDFILE* file, const SF_INFO& info, std::vector<Sample>& samples,
                     sf_count_t (*read)(SNDFILE*, Sample*, sf_count_t))
@@ -170,6 +211,7 @@ MciResult WaveFile::open(const QString& path)
             return fail(MciBadEncoding);
         return fail(MciNotWave);
     }
+    info.frames = framesHeld(fd, info);
     ::close(fd);
     sf_command(file, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
     MciResult result = MciOk;

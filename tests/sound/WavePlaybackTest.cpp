@@ -138,7 +138,8 @@ const ToneCase Tones[] = {
     {"DoubleExtensible48k", SF_FORMAT_WAVEX | SF_FORMAT_DOUBLE, 48000, {0.5}, 0.3},
     {"DataChunkLongerThanFile", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, {0.5}, 0.3, true},
     // Encodings that libsndfile decodes but cannot seek in; mono at 8 kHz, as they are made.
-    {"Gsm610Mono8k", SF_FORMAT_WAV | SF_FORMAT_GSM610, 8000, {0.5}, 0.4, false, 0.15},
+    // 15 blocks: the data chunk has a pad byte, which libsndfile would decode as a 16th block.
+    {"Gsm610Mono8k", SF_FORMAT_WAV | SF_FORMAT_GSM610, 8000, {0.5}, 0.6, false, 0.15},
     {"G721Mono8k", SF_FORMAT_WAV | SF_FORMAT_G721_32, 8000, {0.5}, 0.4},
     {"NmsAdpcmMono8k", SF_FORMAT_WAV | SF_FORMAT_NMS_ADPCM_32, 8000, {0.5}, 0.4},
 };
