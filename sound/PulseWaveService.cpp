@@ -227,12 +227,9 @@ MciResult PulseWaveService::checkOutput(MciDeviceId id, OutputNotice notice)
     return MciOk;
 }
 
-void PulseWaveService::postOutput(const std::weak_ptr<Device>& device, OutputNotice notice,
-                                  const SoundOutput& output)
+void PulseWaveService::postWhileOpen(std::weak_ptr<Device> device, std::function<void()> call)
 {
-    if (!notice)
-        return;
-    postToEventLoop(&m_events, [this, device, notice = std::move(notice), output] {
+    postToEventLoop(&m_events, [this, device = std::move(device), call = std::move(call)] {
         const auto open = device.lock();
         if (!open)
             return;
@@ -241,27 +238,22 @@ void PulseWaveService::postOutput(const std::weak_ptr<Device>& device, OutputNot
             if (find(open->id) != open)
                 return; // closed meanwhile
         }
-        notice(output);
+        call();
     });
+}
+
+void PulseWaveService::postOutput(const std::weak_ptr<Device>& device, OutputNotice notice,
+                                  const SoundOutput& output)
+{
+    if (notice)
+        postWhileOpen(device, [notice = std::move(notice), output] { notice(output); });
 }
 
 void PulseWaveService::postEnd(const std::shared_ptr<Device>& device, MciPlayEnd onEnd,
                                MciResult result)
 {
-    if (!onEnd)
-        return;
-    const std::weak_ptr<Device> weak = device;
-    postToEventLoop(&m_events, [this, weak, onEnd = std::move(onEnd), result] {
-        const auto device = weak.lock();
-        if (!device)
-            return;
-        {
-            const std::lock_guard lock(m_mutex);
-            if (find(device->id) != device)
-                return; // closed meanwhile
-        }
-        onEnd(result);
-    });
+    if (onEnd)
+        postWhileOpen(device, [onEnd = std::move(onEnd), result] { onEnd(result); });
 }
 
 void PulseWaveService::postLog(bool lost, const std::string& line)

@@ -90,6 +90,8 @@ private:
     void send(Command command);
     void startThread();
     std::shared_ptr<Device> find(MciDeviceId id) const; // m_mutex held
+    // Runs call on the event loop's thread unless the device has been closed by then.
+    void postWhileOpen(std::weak_ptr<Device> device, std::function<void()> call);
     void postEnd(const std::shared_ptr<Device>& device, MciPlayEnd onEnd, MciResult result);
     void postLog(bool lost, const std::string& line);
     void postOutput(const std::weak_ptr<Device>& device, OutputNotice notice,
