@@ -51,3 +51,19 @@ QString TimedMultimediaService::errorText(MciResult code) const
 {
     return m_inner.errorText(code);
 }
+
+void TimedMultimediaService::cue(MciDeviceId id, MciHeardAt at)
+{
+    if (cues)
+        m_inner.cue(id, at);
+}
+
+bool TimedMultimediaService::withdrawCue(MciDeviceId id)
+{
+    return m_inner.withdrawCue(id);
+}
+
+void TimedMultimediaService::tellHeard(MciDeviceId id, MciPlayHeard heard)
+{
+    m_inner.tellHeard(id, std::move(heard));
+}

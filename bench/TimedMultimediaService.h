@@ -18,6 +18,12 @@ public:
     SoundOutput output(MciDeviceId id) const override;
     MciResult checkOutput(MciDeviceId id, OutputNotice notice) override;
     QString errorText(MciResult code) const override;
+    void cue(MciDeviceId id, MciHeardAt at) override;
+    bool withdrawCue(MciDeviceId id) override;
+    void tellHeard(MciDeviceId id, MciPlayHeard heard) override;
+
+    // Off: cues are dropped, so every sound starts when its play() is called.
+    bool cues = true;
 
     // Real times (seconds since the epoch) of the play() calls, taken before forwarding.
     const std::vector<double>& Plays() const { return m_plays; }

@@ -2,9 +2,11 @@
 // the delay from the turn of its second to the player's Play call and to its first sample on
 // the sink's monitor, and the bells missed or rung twice. The same bells are then rung by a
 // naive design (two free-running 1000 ms timers and a check of the clock field's second only).
-// Usage: bench_bell_timing [--busy N] [--hang SECONDS] DIR  (DIR holds one short WAV file; runs
-// on a display with the sound server's sink "bell"). BENCH_VERBOSE=1 also lists every Play call
-// and onset.
+// Usage: bench_bell_timing [--busy N] [--hang SECONDS] [--no-cue] DIR  (DIR holds one short WAV
+// file; runs on a display with the sound server's sink "bell"). BENCH_VERBOSE=1 also lists every
+// Play call and onset.
+//   --no-cue       the bells are not readied a second ahead: each sound starts at its Play call,
+//                  as the program did before it placed the first sample on the second.
 //   --busy N       N processes spinning at normal priority while the product's bells ring (the
 //                  naive design is left out): bell timing on a machine kept fully busy.
 //   --hang SECONDS the sound server is stopped (SIGSTOP) for SECONDS while a bell comes due every
@@ -166,12 +168,13 @@ struct Summary
     int bells = 0, missed = 0, doubled = 0, heard = 0;
     double playMedian = NAN, playP99 = NAN, playMax = NAN;
     double heardMedian = NAN, heardP99 = NAN, heardMax = NAN;
+    double errorP99 = NAN; // |heard - second|: early counts as much as late
 };
 
 Summary Summarise(const Bells& bells, const std::vector<double>& onsets)
 {
     Summary s;
-    std::vector<double> play, heard;
+    std::vector<double> play, heard, error;
     for (const auto& [second, bell] : bells) {
         ++s.bells;
         if (bell.compared == 0 || std::isnan(bell.playAt)) {
@@ -181,9 +184,12 @@ Summary Summarise(const Bells& bells, const std::vector<double>& onsets)
         if (bell.compared > 1)
             ++s.doubled;
         play.push_back((bell.playAt - static_cast<double>(second)) * 1000);
-        const auto onset = std::lower_bound(onsets.begin(), onsets.end(), bell.playAt - 0.002);
+        // A bell readied ahead is heard at its second, before the Play call that takes it up.
+        const auto onset =
+            std::lower_bound(onsets.begin(), onsets.end(), static_cast<double>(second) - 0.1);
         if (onset != onsets.end() && *onset < bell.playAt + 0.5) {
             heard.push_back((*onset - static_cast<double>(second)) * 1000);
+            error.push_back(std::fabs(heard.back()));
             ++s.heard;
         }
     }
@@ -193,6 +199,7 @@ Summary Summarise(const Bells& bells, const std::vector<double>& onsets)
     s.heardMedian = Percentile(heard, 0.5);
     s.heardP99 = Percentile(heard, 0.99);
     s.heardMax = Percentile(heard, 1.0);
+    s.errorP99 = Percentile(error, 0.99);
     return s;
 }
 
@@ -205,6 +212,7 @@ void Print(const char* design, const Summary& s)
                 s.playMedian, s.playP99, s.playMax);
     std::printf("  first sample heard after, ms:   median %7.1f  p99 %7.1f  max %7.1f\n",
                 s.heardMedian, s.heardP99, s.heardMax);
+    std::printf("  heard, |error| from the second, ms:          p99 %7.1f\n", s.errorP99);
 }
 
 // Processes that spin at normal priority until they are killed.
@@ -377,6 +385,7 @@ int main(int argc, char** argv)
     QApplication qtApplication(argc, argv);
     int busy = 0;
     int hangSeconds = 0;
+    bool cues = true;
     QString soundDir;
     bool wrong = false;
     const QStringList args = qtApplication.arguments().mid(1);
@@ -385,13 +394,16 @@ int main(int argc, char** argv)
             busy = args[++i].toInt();
         else if (args[i] == QStringLiteral("--hang") && i + 1 < args.size())
             hangSeconds = args[++i].toInt();
+        else if (args[i] == QStringLiteral("--no-cue"))
+            cues = false;
         else if (soundDir.isEmpty() && !args[i].startsWith(u'-'))
             soundDir = args[i];
         else
             wrong = true;
     }
     if (wrong || soundDir.isEmpty() || busy < 0 || hangSeconds < 0) {
-        std::fprintf(stderr, "usage: %s [--busy N] [--hang SECONDS] DIR-WITH-ONE-WAV\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--busy N] [--hang SECONDS] [--no-cue] DIR-WITH-ONE-WAV\n",
+                     argv[0]);
         return 2;
     }
 
@@ -403,6 +415,7 @@ int main(int argc, char** argv)
     }
     PulseWaveService pulse;
     TimedMultimediaService timed(pulse);
+    timed.cues = cues;
 
     int errors = 0;
     auto* application = new TApplication;
@@ -462,9 +475,9 @@ int main(int argc, char** argv)
         std::snprintf(title, sizeof title,
                       "Product with %d busy loops at normal priority beside it", busy);
         Print(title, s);
-        std::printf("RESULT busy %d %d %d %d %.1f %.1f %.1f %.1f %.1f %.1f\n", s.bells, s.missed,
-                    s.doubled, s.heard, s.playMedian, s.playP99, s.playMax, s.heardMedian,
-                    s.heardP99, s.heardMax);
+        std::printf("RESULT busy %d %d %d %d %.1f %.1f %.1f %.1f %.1f %.1f %.1f\n", s.bells,
+                    s.missed, s.doubled, s.heard, s.playMedian, s.playP99, s.playMax,
+                    s.heardMedian, s.heardP99, s.heardMax, s.errorP99);
         delete application;
         return 0;
     }
@@ -509,12 +522,12 @@ int main(int argc, char** argv)
                   "second), the current second only",
                   clockPhase, checkPhase);
     Print(naiveTitle, n);
-    std::printf("RESULT product %d %d %d %d %.1f %.1f %.1f %.1f %.1f %.1f\n", s.bells, s.missed,
-                s.doubled, s.heard, s.playMedian, s.playP99, s.playMax, s.heardMedian, s.heardP99,
-                s.heardMax);
-    std::printf("RESULT naive %d %d %d %d %.1f %.1f %.1f %.1f %.1f %.1f\n", n.bells, n.missed,
+    std::printf("RESULT product %d %d %d %d %.1f %.1f %.1f %.1f %.1f %.1f %.1f\n", s.bells,
+                s.missed, s.doubled, s.heard, s.playMedian, s.playP99, s.playMax, s.heardMedian,
+                s.heardP99, s.heardMax, s.errorP99);
+    std::printf("RESULT naive %d %d %d %d %.1f %.1f %.1f %.1f %.1f %.1f %.1f\n", n.bells, n.missed,
                 n.doubled, n.heard, n.playMedian, n.playP99, n.playMax, n.heardMedian, n.heardP99,
-                n.heardMax);
+                n.heardMax, n.errorP99);
 
     delete application;
     return 0;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QTime>
 
+#include <cmath>
 #include <cstdlib>
 
 Q_LOGGING_CATEGORY(lcBell, "morvando.bell", QtInfoMsg)
@@ -29,15 +30,27 @@ void UsePattern()
         "%{time yyyy-MM-dd HH:mm:ss.zzz} %{if-category}%{category}: %{endif}%{message}"));
 }
 
-void Rung(int entry, int dueSecond, const QTime& called, const QString& note)
+void Rung(int entry, int dueSecond, const QTime& called, std::optional<double> heardMs,
+          const QString& note)
 {
     // Play called after midnight for a bell due before it still counts from that bell.
     const int delay =
         ((called.msecsSinceStartOfDay() - dueSecond * 1000) % MsecsPerDay + MsecsPerDay) %
         MsecsPerDay;
+    const QString heard = heardMs ? QStringLiteral("heard %1%2 ms")
+                                        .arg(*heardMs < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+                                        .arg(std::abs(*heardMs), 0, 'f', 1)
+                                  : QStringLiteral("heard: not reported");
     qCInfo(lcBell).noquote().nospace()
-        << "entry " << entry << " (" << Clock(dueSecond) << ") rung, Play +" << delay << " ms"
-        << (note.isEmpty() ? QString() : QStringLiteral(", ") + note);
+        << "entry " << entry << " (" << Clock(dueSecond) << ") rung, Play +" << delay << " ms, "
+        << heard << (note.isEmpty() ? QString() : QStringLiteral(", ") + note);
+}
+
+void RungAhead(int entry, int dueSecond)
+{
+    qCInfo(lcBell).noquote().nospace()
+        << "entry " << entry << " (" << Clock(dueSecond)
+        << ") rung whole: it was changed in the last moment, after its sound had gone out";
 }
 
 void NotRung(int entry, int dueSecond, unsigned code)

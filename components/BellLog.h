@@ -19,9 +19,15 @@ namespace BellLog {
 // Every line starts with the local date and time and its category; QT_MESSAGE_PATTERN, when
 // set, still takes precedence.
 void UsePattern();
-// A bell rung: its entry, the second it was due, when Play was called and, when it was played
-// into silence, what kind (a note such as "into a muted output (sink bell muted)").
-void Rung(int entry, int dueSecond, const QTime& called, const QString& note = {});
+// A bell rung: its entry, the second it was due, when Play was called, when its first sample was
+// heard by the sound server's report, in ms from the second (nullopt when the server did not
+// tell) and, when it was played into silence, what kind (a note such as "into a muted output
+// (sink bell muted)").
+void Rung(int entry, int dueSecond, const QTime& called, std::optional<double> heardMs,
+          const QString& note = {});
+// A bell whose entry was changed in the last moment before its second, after its sound had
+// gone to the sound server: it rang whole all the same.
+void RungAhead(int entry, int dueSecond);
 // A bell whose Play the sound service refused, with the service's result code.
 void NotRung(int entry, int dueSecond, unsigned code);
 // A clock step the scheduler followed; the bells of the seconds skipped forward are not rung.

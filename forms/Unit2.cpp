@@ -165,6 +165,11 @@ TForm2::TForm2(QWidget* owner, IMultimediaService* sound, ISleepInhibitor* inhib
         if (Application)
             Application->ShowErrorLater(message);
     };
+    m_bells = std::make_unique<BellCue>(*MediaPlayer1, [](int second) {
+        return BellScheduler::DueAt(
+            second, [](int n) { return Form4->Entry(n)->Text(); }, FormatSettings());
+    });
+    MediaPlayer1->OnHeard = [this](MciHeardAt at) { m_bells->Heard(at); };
 
     Timer1 = new TTimer(this, {.name = "Timer1",
                                .interval = 1000,
@@ -245,12 +250,13 @@ void TForm2::Timer2Timer(TObject* /*Sender*/)
         const QTime called = Now().time();
         MediaPlayer1->Play();
         if (MediaPlayer1->Error() == MciOk)
-            BellLog::Rung(n, tick.rangSecond[i], called, OutputNote(MediaPlayer1->Output()));
+            m_bells->Rung(n, tick.rangSecond[i], called, OutputNote(MediaPlayer1->Output()));
         else
             BellLog::NotRung(n, tick.rangSecond[i], MediaPlayer1->Error());
         const bool start = Timetable()[static_cast<std::size_t>(n - 1)].kind == EntryKind::Start;
         Label2->SetCaption(start ? QStringLiteral("Dars") : QStringLiteral("Morvando"));
     }
+    m_bells->Ticked(tick, Now().time());
     m_machine.Tick();
 }
 

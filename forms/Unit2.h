@@ -1,9 +1,12 @@
 #pragma once
 
+#include "BellCue.h"
 #include "BellScheduler.h"
 #include "Events.h"
 #include "MachineWatch.h"
 #include "TForm.h"
+
+#include <memory>
 
 class TPanel;
 class TLabel;
@@ -58,6 +61,7 @@ public:
 private:
     BellScheduler m_scheduler;
     MachineWatch m_machine;
+    std::unique_ptr<BellCue> m_bells; // on MediaPlayer1
 };
 
 extern TForm2* Form2;

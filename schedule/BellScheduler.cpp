@@ -103,7 +103,25 @@ BellScheduler::Tick BellScheduler::tick(const QString& clockText,
             }
         }
     }
+    result.nextSecond = (now + 1) % SecondsPerDay;
+    for (const int n : CheckOrder())
+        if (entryTimes[n] && entryTimes[n]->msecsSinceStartOfDay() == result.nextSecond * 1000)
+            result.next.push_back(n);
     return result;
+}
+
+std::vector<int> BellScheduler::DueAt(int second, const std::function<QString(int)>& entryText,
+                                      const TFormatSettings& fs)
+{
+    std::vector<int> due;
+    for (const int n : CheckOrder()) {
+        try {
+            if (StrToTime(entryText(n), fs).msecsSinceStartOfDay() == second * 1000)
+                due.push_back(n);
+        } catch (const EConvertError&) {
+        }
+    }
+    return due;
 }
 
 void BellScheduler::reset()

@@ -38,12 +38,21 @@ public:
         // its second: due after the last second compared and before the clock's.
         std::vector<int> missed;
         std::vector<int> missedSecond;
+        // The entries due at the second after the clock's, as they read now, in check order:
+        // the bells the next tick will ring unless an entry is changed meanwhile.
+        std::vector<int> next;
+        int nextSecond = 0; // that second, 0..86399
     };
 
     // clockText: the clock field's text; entryText(N): entry N's text, N = 1..24; fs: the
     // settings both are parsed with.
     Tick tick(const QString& clockText, const std::function<QString(int)>& entryText,
               const TFormatSettings& fs);
+
+    // The entries due at a second (0..86399) as they read now, in check order; entries that do
+    // not parse are left out and not reported.
+    static std::vector<int> DueAt(int second, const std::function<QString(int)>& entryText,
+                                  const TFormatSettings& fs);
 
     // Forgets the last compared second (the next tick compares only the current one).
     void reset();

@@ -24,3 +24,28 @@ void SetClock(const IClock* clock)
 {
     g_clock = clock ? clock : &g_systemClock;
 }
+
+std::chrono::steady_clock::time_point NextSecondOnSteadyClock()
+{
+    using namespace std::chrono;
+    const steady_clock::time_point steady = steady_clock::now();
+    microseconds intoSecond{};
+    if (g_clock == &g_systemClock) {
+        const auto sinceEpoch = duration_cast<microseconds>(system_clock::now().time_since_epoch());
+        intoSecond = sinceEpoch % seconds(1);
+    } else {
+        intoSecond = milliseconds(g_clock->now().time().msec());
+    }
+    return steady + (seconds(1) - intoSecond);
+}
+
+std::int64_t MicrosecondsOfDayAt(std::chrono::steady_clock::time_point moment)
+{
+    using namespace std::chrono;
+    const auto fromNow = duration_cast<microseconds>(moment - steady_clock::now());
+    if (g_clock != &g_systemClock)
+        return std::int64_t{g_clock->now().time().msecsSinceStartOfDay()} * 1000 + fromNow.count();
+    const auto sinceEpoch = duration_cast<microseconds>(system_clock::now().time_since_epoch());
+    const auto local = sinceEpoch + seconds(QDateTime::currentDateTime().offsetFromUtc());
+    return (local % days(1)).count() + fromNow.count();
+}

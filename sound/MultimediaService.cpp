@@ -1,5 +1,16 @@
 #include "MultimediaService.h"
 
+// A service that cannot time a play ahead or tell when it was heard plays each sound when it is
+// called.
+void IMultimediaService::cue(MciDeviceId, MciHeardAt) {}
+
+bool IMultimediaService::withdrawCue(MciDeviceId)
+{
+    return false;
+}
+
+void IMultimediaService::tellHeard(MciDeviceId, MciPlayHeard) {}
+
 QString IMultimediaService::errorText(MciResult code) const
 {
     switch (code) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -26,6 +27,10 @@ using MciDeviceId = std::uint16_t;
 // How a play ended: MciOk when its last sample was played or a seek or close stopped it, else
 // why it could not start or went silent.
 using MciPlayEnd = std::function<void(MciResult)>;
+
+// When a play's first sample was heard (on the steady clock), as the sound server reported it.
+using MciHeardAt = std::chrono::steady_clock::time_point;
+using MciPlayHeard = std::function<void(MciHeardAt)>;
 
 // Whether a sound played now would be heard, as the sound server last told it.
 enum class OutputState
@@ -70,6 +75,20 @@ public:
     // the new onEnd. Nothing runs after close.
     [[nodiscard]] virtual MciResult play(MciDeviceId id, MciPlayEnd onEnd) = 0;
     [[nodiscard]] virtual MciResult close(MciDeviceId id) = 0;
+
+    // Readies the next play so that its first sample is heard at `at`, a moment less than a
+    // second or two ahead: shortly before it, the sound starts to go out with silence in front,
+    // timed by the server's own report. Returns at once and reports nothing; a cue that cannot
+    // be met is dropped, and the play then starts when it is called. The play() called at `at`
+    // (or up to a few seconds after it) takes the cue up instead of starting the sound again;
+    // until then the cue can be withdrawn.
+    virtual void cue(MciDeviceId id, MciHeardAt at);
+    // Withdraws a cue no play will take up. False when nothing of it was heard or will be; true
+    // when it came too late: the sound had gone to the server and plays, or played, whole.
+    virtual bool withdrawCue(MciDeviceId id);
+    // heard runs, on the thread of the Qt event loop, once for each play of the device whose
+    // first sample the server reports as heard. Nothing runs after close.
+    virtual void tellHeard(MciDeviceId id, MciPlayHeard heard);
 
     // What a play of the device now would go into, as last known; never waits. Unknown for an id
     // that is not open.

@@ -27,6 +27,21 @@ struct PulseWaveService::Device
         std::int64_t position = 0;
         std::int64_t playStart = 0;
         SoundOutput output; // what a play now would go into, as the sound thread last saw it
+        MciPlayHeard heard; // told when a play's first sample was heard
+
+        // A play readied to be heard at a given moment (cue), until a play() of the window
+        // takes it up: that play is then busy, with the cue's moment as takenAt, and the next
+        // cue can be readied while it sounds.
+        enum class Cue
+        {
+            None,
+            Waiting, // its sound has not gone to the server: it can be withdrawn
+            Sent,    // its sound has gone to the server and plays whole
+            Ended,   // it played to its end before any play() took it up
+        };
+        Cue cue = Cue::None;
+        std::chrono::steady_clock::time_point cueAt{}; // its moment, which also names it
+        std::chrono::steady_clock::time_point takenAt{}; // the busy play's cue, if it had one
     } shared;
 
     // The sound thread's own. Between plays the device keeps a stream made ready, corked and
@@ -56,4 +71,18 @@ struct PulseWaveService::Device
     std::chrono::steady_clock::time_point deadline{};
     std::chrono::steady_clock::time_point topUpAt{}; // Sounding: written ahead again by
     std::int64_t readIndex = 0; // Sounding: how far the server has been seen to play
+
+    // The stream's frames are the silence in front of the sound, then the sound from playStart:
+    // silence is written only for a cued play, whose sound is placed so that its first sample
+    // is heard at the cue's moment.
+    std::int64_t silence = 0; // frames of silence written in front of the sound
+    std::int64_t soundAt = 0; // the stream frame the sound starts at; -1 while not yet known
+    bool silentFront = false; // the stream made ready holds silence for a cue, not the sound
+    bool cued = false;        // Sounding: the play came from a cue
+    bool placed = true;       // Sounding: the sound's place is fixed and it may be written
+    bool cueDropped = false;  // the cued play was withdrawn before it was placed: let go of it
+    bool heardTold = false;   // the play's first sample has been reported heard
+    // A cue taken from the window: started CueLead before its moment, once the stream is ready.
+    bool cuePending = false;
+    std::chrono::steady_clock::time_point cueAt{};
 };

@@ -155,7 +155,15 @@ MciResult PulseWaveService::seekToStart(MciDeviceId id)
         if (!device)
             return MciInvalidDevice;
         Device::Shared& shared = device->shared;
+        using Cue = Device::Shared::Cue;
+        if (!shared.busy && (shared.cue == Cue::Waiting || shared.cue == Cue::Sent)) {
+            // A cued play starts from the start: the rewind before the play that takes it up
+            // leaves it as it is.
+            shared.position = 0;
+            return MciOk;
+        }
         ++shared.generation;
+        shared.cue = Cue::None;
         if (shared.busy) {
             shared.busy = false;
             stopped = std::move(shared.onEnd);
@@ -173,6 +181,8 @@ MciResult PulseWaveService::play(MciDeviceId id, MciPlayEnd onEnd)
 {
     std::shared_ptr<Device> device;
     std::uint64_t generation = 0;
+    MciPlayEnd stopped;
+    bool taken = false;
     {
         const std::lock_guard lock(m_mutex);
         device = find(id);
@@ -182,12 +192,82 @@ MciResult PulseWaveService::play(MciDeviceId id, MciPlayEnd onEnd)
         shared.onEnd = std::move(onEnd);
         if (shared.busy)
             return MciOk;
-        shared.busy = true;
-        shared.playStart = shared.position;
-        generation = shared.generation;
+        using Cue = Device::Shared::Cue;
+        const auto now = std::chrono::steady_clock::now();
+        if (shared.cue == Cue::Waiting && now < shared.cueAt - CueEarly)
+            shared.cue = Cue::None; // not the play it was readied for: that one is let go
+        if (shared.cue == Cue::Ended) {
+            shared.cue = Cue::None;
+            if (now <= shared.cueAt + CueLate) {
+                // The cued sound has been heard whole already: this play is that one, ended.
+                shared.position = device->frames;
+                stopped = std::move(shared.onEnd);
+                shared.onEnd = nullptr;
+            }
+        }
+        if (!stopped) {
+            shared.busy = true;
+            shared.playStart = shared.position;
+            generation = shared.generation;
+            // A cue waiting or sounding is this play: the sound thread plays it as readied.
+            taken = shared.cue != Cue::None;
+            shared.takenAt = taken ? shared.cueAt : MciHeardAt{};
+            shared.cue = Cue::None;
+        }
     }
-    send({Command::Kind::Play, device, generation});
+    if (stopped)
+        postEnd(device, std::move(stopped), MciOk);
+    else if (!taken)
+        send({Command::Kind::Play, device, generation});
     return MciOk;
+}
+
+void PulseWaveService::cue(MciDeviceId id, MciHeardAt at)
+{
+    std::shared_ptr<Device> device;
+    std::uint64_t generation = 0;
+    {
+        const std::lock_guard lock(m_mutex);
+        device = find(id);
+        using Cue = Device::Shared::Cue;
+        // A cued sound on its way out that no play has taken up plays on. A sound still
+        // sounding when the new cue's stream should start lets the cue go, and the play at its
+        // moment lets that sound play on.
+        if (!device || device->shared.cue == Cue::Sent)
+            return;
+        device->shared.cue = Cue::Waiting;
+        device->shared.cueAt = at;
+        generation = device->shared.generation;
+    }
+    send({Command::Kind::Cue, device, generation, {}, at});
+}
+
+bool PulseWaveService::withdrawCue(MciDeviceId id)
+{
+    const std::lock_guard lock(m_mutex);
+    const auto device = find(id);
+    if (!device || device->shared.busy)
+        return false;
+    using Cue = Device::Shared::Cue;
+    Device::Shared& shared = device->shared;
+    const Cue was = shared.cue;
+    if (was == Cue::Sent) {
+        // It sounds to its end as the device's play, with nobody to tell.
+        shared.busy = true;
+        shared.takenAt = shared.cueAt;
+        shared.cue = Cue::None;
+        shared.playStart = shared.position;
+        return true;
+    }
+    shared.cue = Cue::None;
+    return was == Cue::Ended;
+}
+
+void PulseWaveService::tellHeard(MciDeviceId id, MciPlayHeard heard)
+{
+    const std::lock_guard lock(m_mutex);
+    if (const auto device = find(id))
+        device->shared.heard = std::move(heard);
 }
 
 MciResult PulseWaveService::close(MciDeviceId id)
@@ -200,6 +280,7 @@ MciResult PulseWaveService::close(MciDeviceId id)
             return MciInvalidDevice;
         m_devices.erase(id);
         device->shared.onEnd = nullptr;
+        device->shared.heard = nullptr;
     }
     send({Command::Kind::Close, device});
     std::unique_lock lock(m_mutex);
@@ -254,6 +335,19 @@ void PulseWaveService::postEnd(const std::shared_ptr<Device>& device, MciPlayEnd
 {
     if (onEnd)
         postWhileOpen(device, [onEnd = std::move(onEnd), result] { onEnd(result); });
+}
+
+void PulseWaveService::postHeard(const std::shared_ptr<Device>& device, MciHeardAt at)
+{
+    postWhileOpen(device, [this, weak = std::weak_ptr<Device>(device), at] {
+        MciPlayHeard heard;
+        if (const auto open = weak.lock()) {
+            const std::lock_guard lock(m_mutex);
+            heard = open->shared.heard;
+        }
+        if (heard)
+            heard(at);
+    });
 }
 
 void PulseWaveService::postLog(bool lost, const std::string& line)

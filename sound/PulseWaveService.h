@@ -46,12 +46,23 @@ public:
     MciResult close(MciDeviceId id) override;
     SoundOutput output(MciDeviceId id) const override;
     MciResult checkOutput(MciDeviceId id, OutputNotice notice) override;
+    void cue(MciDeviceId id, MciHeardAt at) override;
+    bool withdrawCue(MciDeviceId id) override;
+    void tellHeard(MciDeviceId id, MciPlayHeard heard) override;
 
     // Bounds on waiting for the server; a server past them counts as lost.
     static constexpr std::chrono::milliseconds ConnectTimeout{1500};
     static constexpr std::chrono::milliseconds StreamTimeout{1500};
     static constexpr std::chrono::milliseconds StallTimeout{2000};  // a sounding stream's silence
     static constexpr std::chrono::milliseconds RetryInterval{2000}; // while the server is lost
+    // How long before its moment a cued play's stream starts, playing silence: time for the
+    // server to start it and report where it stands, on a busy machine too.
+    static constexpr std::chrono::milliseconds CueLead{250};
+    // A play called this long before a cue's moment is not the one it was readied for.
+    static constexpr std::chrono::milliseconds CueEarly{500};
+    // A cued sound that played out is taken up by a play called up to this long after its
+    // moment (the window's tick was late) and not played again.
+    static constexpr std::chrono::milliseconds CueLate{5000};
 
     struct Device; // one open sound; known only to the service's own sources
 
@@ -72,11 +83,13 @@ private:
             Seek,
             Close,
             Quit,
-            CheckOutput
+            CheckOutput,
+            Cue
         } kind;
         std::shared_ptr<Device> device;
         std::uint64_t generation = 0;
         OutputNotice notice = {}; // CheckOutput
+        MciHeardAt at = {};       // Cue
     };
     // A check of the output waiting for the server's answer.
     struct OutputCheck
@@ -96,12 +109,20 @@ private:
     void postLog(bool lost, const std::string& line);
     void postOutput(const std::weak_ptr<Device>& device, OutputNotice notice,
                     const SoundOutput& output);
+    void postHeard(const std::shared_ptr<Device>& device, MciHeardAt at);
 
     // Sound thread (PulseWaveStreams.cpp).
     void run();
     bool runCommands();
     void addDevice(const std::shared_ptr<Device>& device);
     void startPlay(Device& device, std::uint64_t generation);
+    void takeCue(Device& device, const Command& command);
+    void startCue(Device& device);
+    void placeSound(Device& device); // a cued play's sound, from the server's timing
+    bool mayPlaceSound(Device& device); // false when the cue was withdrawn meanwhile
+    void writeSilence(Device& device, std::int64_t frames);
+    void writeSound(Device& device, std::int64_t frames);
+    void tellHeardOnce(Device& device);
     void seekDevice(Device& device);
     void releaseDevice(const std::shared_ptr<Device>& device);
     void shutdown();
@@ -112,7 +133,7 @@ private:
     void prepare(Device& device);
     void startStream(Device& device);
     void streamReady(Device& device);
-    void uncork(Device& device);
+    void uncork(Device& device, bool cued = false);
     void fill(Device& device, std::size_t requested);
     void topUp(Device& device);
     void endPlay(Device& device, MciResult result);

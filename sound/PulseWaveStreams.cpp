@@ -23,8 +23,12 @@ constexpr pa_usec_t TargetLatency = 10 * PA_USEC_PER_MSEC;
 // sound. A corked stream gets only what the server asks for: a server may size its period by
 // what a stream holds when it starts, and the first sample would wait for it.
 constexpr pa_usec_t WriteAhead = 500 * PA_USEC_PER_MSEC;
-// How often a sounding stream is topped up to that and asked where the server has got to.
+// How often a sounding stream is topped up to that and asked where the server has got to; more
+// often while a cued sound waits to be placed, so that its place follows the server closely.
 constexpr auto TopUpInterval = std::chrono::milliseconds(40);
+constexpr auto PlacingInterval = std::chrono::milliseconds(10);
+// What silence is written from.
+constexpr std::size_t SilenceBytes = 16384;
 
 std::string milliseconds(std::chrono::milliseconds span)
 {
@@ -89,6 +93,9 @@ bool PulseWaveService::runCommands()
         case Command::Kind::CheckOutput:
             takeOutputCheck(command);
             break;
+        case Command::Kind::Cue:
+            takeCue(*command.device, command);
+            break;
         }
     }
     return true;
@@ -143,8 +150,57 @@ void PulseWaveService::startPlay(Device& device, std::uint64_t generation)
         startStream(device);
 }
 
+void PulseWaveService::takeCue(Device& device, const Command& command)
+{
+    device.cuePending = true;
+    device.cueAt = command.at;
+    if (!device.silentFront &&
+        (device.phase == Phase::Prepared || device.phase == Phase::Preparing)) {
+        // The stream made ready holds the sound's first samples: one that holds silence
+        // instead is made, so that the sound can be placed behind it.
+        discardStream(device);
+        device.silentFront = true;
+        prepare(device);
+    }
+    if (Clock::now() >= device.cueAt - CueLead)
+        startCue(device);
+}
+
+void PulseWaveService::startCue(Device& device)
+{
+    using Cue = Device::Shared::Cue;
+    if (device.phase == Phase::Preparing && Clock::now() < device.cueAt)
+        return; // started as soon as its stream is ready
+    device.cuePending = false;
+    // A stream made ready with silence, and no play sounding on the device.
+    const bool ready =
+        device.phase == Phase::Prepared && device.silentFront && device.written == 0;
+    bool taken = false;
+    std::uint64_t generation = 0;
+    {
+        const std::lock_guard lock(m_mutex);
+        Device::Shared& shared = device.shared;
+        taken = shared.busy && shared.takenAt == device.cueAt;
+        if (!taken && (shared.cue != Cue::Waiting || shared.cueAt != device.cueAt))
+            return; // let go, or readied again for another moment
+        generation = shared.generation;
+        if (!ready && !taken) {
+            shared.cue = Cue::None; // the play at its moment starts the sound when it is called
+            return;
+        }
+    }
+    if (!ready) {
+        startPlay(device, generation); // taken up already: it starts now
+        return;
+    }
+    device.generation = generation;
+    device.atEnd = false; // a cued play is from the start
+    uncork(device, true);
+}
+
 void PulseWaveService::seekDevice(Device& device)
 {
+    device.cuePending = false;
     const bool readyAtStart =
         (device.phase == Phase::Prepared || device.phase == Phase::Preparing) &&
         device.playStart == 0;
@@ -346,15 +402,25 @@ void PulseWaveService::streamReady(Device& device)
     else if (device.phase == Phase::Starting)
         uncork(device);
     publishOutputs(); // the new stream's output, before the server's notice of it
+    if (device.phase == Phase::Prepared && device.cuePending &&
+        Clock::now() >= device.cueAt - CueLead)
+        startCue(device);
 }
 
-void PulseWaveService::uncork(Device& device)
+void PulseWaveService::uncork(Device& device, bool cued)
 {
     device.phase = Phase::Sounding;
     device.answered = false;
     device.deadline = Clock::now() + StreamTimeout; // for the server's first answer
-    device.topUpAt = Clock::now() + TopUpInterval;
+    device.topUpAt = Clock::now() + (cued ? PlacingInterval : TopUpInterval);
     device.readIndex = 0;
+    device.heardTold = false;
+    device.cued = cued;
+    device.cueDropped = false;
+    // A cued sound is placed once the server says where it stands; any other starts at once,
+    // after the silence a stream readied for a cue already holds.
+    device.placed = !cued;
+    device.soundAt = cued ? -1 : device.silence;
     if (pa_operation* op = pa_stream_cork(device.stream, 0, nullptr, nullptr))
         pa_operation_unref(op);
     if (device.allWritten && !device.drain) { // the whole sound is in the server already
@@ -364,29 +430,43 @@ void PulseWaveService::uncork(Device& device)
 
 void PulseWaveService::endPlay(Device& device, MciResult result)
 {
+    using Cue = Device::Shared::Cue;
     const bool sent = device.phase == Phase::Sounding && device.written > device.playStart;
+    const bool cued = device.cued;
     stopStream(device);
     device.phase = Phase::Idle;
     MciPlayEnd onEnd;
+    bool untaken = false;
     {
         const std::lock_guard lock(m_mutex);
         Device::Shared& shared = device.shared;
-        if (shared.generation == device.generation && shared.busy) {
+        const bool current = shared.generation == device.generation;
+        if (current && shared.busy) {
             shared.busy = false;
             // Whatever was sent counts as heard: the next play starts afresh.
             shared.position = sent ? device.frames : device.playStart;
             onEnd = std::move(shared.onEnd);
             shared.onEnd = nullptr;
+            shared.takenAt = {};
+        } else if (cued && current && shared.cue == Cue::Sent && shared.cueAt == device.cueAt) {
+            // No play has taken the cue up yet: the one that does finds it played out, unless
+            // it failed, and then plays it again.
+            untaken = true;
+            shared.cue = sent && result == MciOk ? Cue::Ended : Cue::None;
         }
     }
     device.generation = 0;
-    if (sent) {
+    if (sent && untaken) {
+        rewind(device, 0);
+    } else if (sent) {
         // Ready for the next bell, which rewinds first.
         device.atEnd = true;
         rewind(device, 0);
     } else {
         rewind(device, device.playStart);
     }
+    // The next stream holds silence when a cue waits for it.
+    device.silentFront = device.cuePending;
     prepare(device);
     if (onEnd) {
         for (const auto& open : m_open)
@@ -404,6 +484,11 @@ void PulseWaveService::discardStream(Device& device)
 
 void PulseWaveService::stopStream(Device& device)
 {
+    device.cued = false;
+    device.placed = true;
+    device.cueDropped = false;
+    device.silence = 0;
+    device.soundAt = 0;
     if (device.drain) {
         pa_operation_cancel(device.drain);
         pa_operation_unref(device.drain);
@@ -432,9 +517,11 @@ void PulseWaveService::publishPosition(Device& device)
     // What has been heard, never the end until the last sample has been played.
     std::int64_t played = device.playStart;
     pa_usec_t time = 0;
-    if (device.stream && pa_stream_get_time(device.stream, &time) == 0)
-        played += static_cast<std::int64_t>(time * static_cast<pa_usec_t>(device.sound.rate()) /
-                                            PA_USEC_PER_SEC);
+    if (device.placed && device.stream && pa_stream_get_time(device.stream, &time) == 0)
+        played += std::max<std::int64_t>(
+            0, static_cast<std::int64_t>(time * static_cast<pa_usec_t>(device.sound.rate()) /
+                                         PA_USEC_PER_SEC) -
+                   device.soundAt);
     const std::int64_t position =
         std::max(device.playStart, std::min({played, device.written, device.frames - 1}));
     const std::lock_guard lock(m_mutex);
@@ -448,6 +535,15 @@ void PulseWaveService::checkDeadlines()
     if (m_context && m_connectDeadline != Clock::time_point{} && now >= m_connectDeadline) {
         serverLost("no answer in " + milliseconds(ConnectTimeout), true);
         return;
+    }
+    for (const auto& device : m_open) {
+        if (device->cueDropped) {
+            // Only silence went out: the stream is let go and made ready again.
+            discardStream(*device);
+            prepare(*device);
+        }
+        if (device->cuePending && now >= device->cueAt - CueLead)
+            startCue(*device);
     }
     for (const auto& device : m_open)
         if (device->phase == Phase::Sounding && now >= device->topUpAt)
@@ -479,6 +575,11 @@ int PulseWaveService::usecsToNextDeadline() const
             next = std::min(next, device->deadline);
         if (device->phase == Phase::Sounding)
             next = std::min(next, device->topUpAt);
+        if (device->cuePending)
+            next = std::min(next, device->phase == Phase::Preparing ? device->cueAt
+                                                                    : device->cueAt - CueLead);
+        if (device->cueDropped)
+            next = Clock::now();
     }
     if (!m_context && m_retryAt != Clock::time_point{})
         next = std::min(next, m_retryAt);
@@ -513,11 +614,15 @@ void PulseWaveService::onStreamState(pa_stream* stream, void* userdata)
         device.service->endPlay(device, MciPlaybackFailed);
 }
 
-void PulseWaveService::onStreamStarted(pa_stream*, void* userdata)
+void PulseWaveService::onStreamStarted(pa_stream* stream, void* userdata)
 {
     Device& device = *static_cast<Device*>(userdata);
     device.answered = true;
     device.deadline = Clock::now() + StallTimeout;
+    // Where the server stands once it plays places a cued sound.
+    if (!device.placed)
+        if (pa_operation* op = pa_stream_update_timing_info(stream, onTimingInfo, &device))
+            pa_operation_unref(op);
 }
 
 void PulseWaveService::onStreamTiming(pa_stream* stream, void* userdata)
@@ -533,10 +638,34 @@ void PulseWaveService::onStreamTiming(pa_stream* stream, void* userdata)
         device.answered = true;
         device.deadline = Clock::now() + StallTimeout;
     }
+    if (!device.placed)
+        device.service->fill(device, 0);
+    device.service->tellHeardOnce(device);
     device.service->publishPosition(device);
 }
 
 void PulseWaveService::onTimingInfo(pa_stream*, int, void*) {}
+
+void PulseWaveService::tellHeardOnce(Device& device)
+{
+    if (device.heardTold || !device.placed || device.soundAt < 0 || !device.stream)
+        return;
+    const pa_timing_info* timing = pa_stream_get_timing_info(device.stream);
+    pa_usec_t time = 0;
+    if (!timing || !timing->playing || timing->read_index_corrupt ||
+        pa_stream_get_time(device.stream, &time) != 0)
+        return;
+    const auto rate = static_cast<std::int64_t>(device.sound.rate());
+    const auto soundUsec = device.soundAt * std::int64_t{PA_USEC_PER_SEC} / rate;
+    const auto past = static_cast<std::int64_t>(time) - soundUsec;
+    if (past <= 0)
+        return; // not heard yet
+    device.heardTold = true;
+    const auto heardAt = Clock::now() - std::chrono::microseconds(past);
+    for (const auto& open : m_open)
+        if (open.get() == &device)
+            postHeard(open, heardAt);
+}
 
 void PulseWaveService::onStreamWrite(pa_stream*, std::size_t bytes, void* userdata)
 {
@@ -550,50 +679,132 @@ void PulseWaveService::onStreamWrite(pa_stream*, std::size_t bytes, void* userda
 
 void PulseWaveService::fill(Device& device, std::size_t requested)
 {
-    if (!device.stream || device.drain || device.allWritten)
+    if (!device.stream || device.drain || device.allWritten || device.cueDropped)
         return;
+    if (device.phase != Phase::Sounding) {
+        // A corked stream gets only what the server asks for: a server may size its period by
+        // what a stream holds when it starts, and the first sample would wait for it. One
+        // readied for a cue holds silence.
+        const auto asked = static_cast<std::int64_t>(requested / device.sound.frameBytes());
+        if (device.silentFront)
+            writeSilence(device, asked);
+        else
+            writeSound(device, asked);
+        return;
+    }
     pa_stream* stream = device.stream;
-    const bool sounding = device.phase == Phase::Sounding;
     const std::size_t frameBytes = device.sound.frameBytes();
     // What the server holds that has not been heard yet; before the first timing, all of it.
-    const std::int64_t written = device.written - device.playStart;
-    std::int64_t unheard = written;
+    const std::int64_t inStream = device.silence + (device.written - device.playStart);
+    std::int64_t unheard = inStream;
     pa_usec_t heard = 0;
-    if (sounding && pa_stream_get_time(stream, &heard) == 0)
+    if (pa_stream_get_time(stream, &heard) == 0)
         unheard = std::max<std::int64_t>(
             0,
-            written - static_cast<std::int64_t>(
-                          heard * static_cast<pa_usec_t>(device.sound.rate()) / PA_USEC_PER_SEC));
+            inStream - static_cast<std::int64_t>(
+                           heard * static_cast<pa_usec_t>(device.sound.rate()) / PA_USEC_PER_SEC));
     // The server takes what it asks for and more, up to its maximum length: once it plays, the
     // sound is kept written ahead by a span a busy machine cannot eat up, well within that.
     std::int64_t ahead = static_cast<std::int64_t>(
         pa_usec_to_bytes(WriteAhead, pa_stream_get_sample_spec(stream)) / frameBytes);
     if (const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream))
         ahead = std::min<std::int64_t>(ahead, granted->maxlength / 2 / frameBytes);
-    auto wanted = static_cast<std::int64_t>(requested / frameBytes);
-    if (sounding)
-        wanted = std::max(wanted, ahead - unheard);
-    wanted = std::min(wanted, device.frames - device.written);
-    if (wanted > 0) {
+    const auto asked = static_cast<std::int64_t>(requested / frameBytes);
+    std::int64_t wanted = std::max(asked, ahead - unheard);
+    if (!device.placed) {
+        // Silence only as the server asks for it, so that the sound's place can follow the
+        // server's reports up to the moment its first sample has to go.
+        placeSound(device);
+        const std::int64_t before = device.soundAt < 0 ? -1 : device.soundAt - device.silence;
+        if (before < 0 || before > asked) {
+            writeSilence(device, asked);
+            return;
+        }
+        writeSilence(device, before);
+        if (!mayPlaceSound(device))
+            return;
+        device.placed = true;
+        device.topUpAt = Clock::now() + TopUpInterval;
+        wanted = std::max(asked - before, ahead - unheard - before);
+    }
+    writeSound(device, wanted);
+    if (device.allWritten)
+        device.drain = pa_stream_drain(stream, onDrained, &device);
+    device.service->publishPosition(device);
+}
+
+void PulseWaveService::writeSound(Device& device, std::int64_t frames)
+{
+    frames = std::min(frames, device.frames - device.written);
+    if (frames > 0) {
         // The server copies what it is given; the sound stays as it is for the next bell.
-        pa_stream_write(stream, device.sound.data(device.written),
-                        static_cast<std::size_t>(wanted) * frameBytes, nullptr, 0,
+        pa_stream_write(device.stream, device.sound.data(device.written),
+                        static_cast<std::size_t>(frames) * device.sound.frameBytes(), nullptr, 0,
                         PA_SEEK_RELATIVE);
-        device.written += wanted;
+        device.written += frames;
     }
-    if (device.written >= device.frames) {
-        // A corked stream is drained once it plays.
+    if (device.written >= device.frames)
         device.allWritten = true;
-        if (sounding)
-            device.drain = pa_stream_drain(stream, onDrained, &device);
+}
+
+void PulseWaveService::placeSound(Device& device)
+{
+    const pa_timing_info* timing = pa_stream_get_timing_info(device.stream);
+    pa_usec_t time = 0;
+    if (!timing || !timing->playing || timing->read_index_corrupt ||
+        pa_stream_get_time(device.stream, &time) != 0)
+        return; // not started yet, or not reported
+    // The frame heard now, and the moment's distance from now, as the server's clock counts.
+    const auto rate = static_cast<std::int64_t>(device.sound.rate());
+    const auto untilMoment =
+        std::chrono::duration_cast<std::chrono::microseconds>(device.cueAt - Clock::now()).count();
+    const std::int64_t at = static_cast<std::int64_t>(time) * rate / std::int64_t{PA_USEC_PER_SEC} +
+                            untilMoment * rate / std::int64_t{PA_USEC_PER_SEC};
+    // Late, it goes out at once, whole.
+    device.soundAt = std::max(at, device.silence);
+}
+
+bool PulseWaveService::mayPlaceSound(Device& device)
+{
+    using Cue = Device::Shared::Cue;
+    const std::lock_guard lock(m_mutex);
+    Device::Shared& shared = device.shared;
+    if (shared.generation == device.generation) {
+        if (shared.busy && shared.takenAt == device.cueAt)
+            return true; // taken up already
+        if ((shared.cue == Cue::Waiting || shared.cue == Cue::Sent) &&
+            shared.cueAt == device.cueAt) {
+            shared.cue = Cue::Sent;
+            return true;
+        }
     }
-    if (sounding)
-        device.service->publishPosition(device);
+    device.cueDropped = true; // withdrawn: only silence went out
+    return false;
+}
+
+void PulseWaveService::writeSilence(Device& device, std::int64_t frames)
+{
+    static const std::vector<char> zeros(SilenceBytes, 0);
+    const std::size_t frameBytes = device.sound.frameBytes();
+    const std::size_t chunkFrames = std::max<std::size_t>(1, SilenceBytes / frameBytes);
+    std::vector<char> wide;
+    while (frames > 0) {
+        const auto now = std::min<std::size_t>(static_cast<std::size_t>(frames), chunkFrames);
+        const std::size_t bytes = now * frameBytes;
+        const char* data = zeros.data();
+        if (bytes > zeros.size()) { // a frame wider than the block of silence
+            wide.assign(bytes, 0);
+            data = wide.data();
+        }
+        pa_stream_write(device.stream, data, bytes, nullptr, 0, PA_SEEK_RELATIVE);
+        device.silence += static_cast<std::int64_t>(now);
+        frames -= static_cast<std::int64_t>(now);
+    }
 }
 
 void PulseWaveService::topUp(Device& device)
 {
-    device.topUpAt = Clock::now() + TopUpInterval;
+    device.topUpAt = Clock::now() + (device.placed ? TopUpInterval : PlacingInterval);
     fill(device, 0);
     // The answer keeps the position and the time heard up to date, and shows the server alive.
     if (device.stream)

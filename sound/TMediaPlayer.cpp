@@ -34,6 +34,34 @@ void TMediaPlayer::Open()
         throw EMCIDeviceError(m_service->errorText(m_lastResult).toStdString());
     m_deviceId = id;
     m_playing = false;
+    QPointer<TMediaPlayer> self(this);
+    m_service->tellHeard(id, [self, id](MciHeardAt at) {
+        if (self && self->m_deviceId == id && self->OnHeard)
+            self->OnHeard(at);
+    });
+}
+
+void TMediaPlayer::Rewind()
+{
+    if (!AutoRewind)
+        return;
+    std::int64_t position = 0;
+    std::int64_t length = 0;
+    if (m_service->status(m_deviceId, position, length) == MciOk && position == length)
+        static_cast<void>(m_service->seekToStart(m_deviceId)); // a failed seek shows in the play
+}
+
+void TMediaPlayer::Cue(MciHeardAt at)
+{
+    if (m_deviceId == 0)
+        return;
+    Rewind();
+    m_service->cue(m_deviceId, at);
+}
+
+bool TMediaPlayer::WithdrawCue()
+{
+    return m_deviceId != 0 && m_service->withdrawCue(m_deviceId);
 }
 
 void TMediaPlayer::Play()
@@ -41,12 +69,7 @@ void TMediaPlayer::Play()
     if (m_deviceId == 0)
         throw EMCIDeviceError("No MCI device open");
     const MciDeviceId id = m_deviceId;
-    if (AutoRewind) {
-        std::int64_t position = 0;
-        std::int64_t length = 0;
-        if (m_service->status(id, position, length) == MciOk && position == length)
-            static_cast<void>(m_service->seekToStart(id)); // a failed seek shows in the play
-    }
+    Rewind();
     // The end may be told after this player was closed, reopened or destroyed.
     QPointer<TMediaPlayer> self(this);
     const std::uint64_t serial = ++m_playSerial;

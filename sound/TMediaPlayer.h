@@ -22,10 +22,19 @@ public:
     // service's text, as soon as the failure is known: at the call, or later from the event
     // loop. The program shows it in the error box without ending the handler.
     std::function<void(const QString&)> OnPlayError;
+    // Called once for each play whose first sample the sound server reported heard, with when.
+    std::function<void(MciHeardAt)> OnHeard;
 
     void Open();  // closes first; raises EMCIDeviceError with the service's text
     void Play();  // returns at once; raises EMCIDeviceError "No MCI device open" when closed
     void Close(); // a refused close is not reported; the player then still counts as open
+    // Readies the next Play so that its sound is heard from `at` (within the next second or
+    // two); the Play called then takes it up. Reports nothing: a cue that cannot be met leaves
+    // the Play to start the sound when it is called. Nothing happens when closed.
+    void Cue(MciHeardAt at);
+    // Withdraws the cue when no Play will take it up. True when that came too late: its sound
+    // has started to go out and is heard whole.
+    bool WithdrawCue();
 
     bool IsOpen() const { return m_deviceId != 0; }
     MciDeviceId DeviceID() const { return m_deviceId; }
@@ -41,6 +50,7 @@ public:
     void CheckOutput(OutputNotice notice);
 
 private:
+    void Rewind(); // to the start when AutoRewind is on and the last play reached the end
     void PlayEnded(std::uint64_t serial, MciResult result);
     void PlayFailed(MciResult result);
 

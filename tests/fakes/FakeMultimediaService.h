@@ -25,6 +25,8 @@ public:
     SoundOutput outputNow; // what output() says for an open device
     int outputChecks = 0;
     QStringList calls;
+    MciHeardAt cuedAt{};          // the moment of the last cue
+    bool withdrawTooLate = false; // a withdrawn cue had already sounded
     std::set<MciDeviceId> openDevices;
 
     MciResult open(const QString& path, MciDeviceId& id) override
@@ -72,6 +74,7 @@ public:
         sounding = false;
         m_onEnd = nullptr;
         m_outputNotice = nullptr;
+        m_heard = nullptr;
         return MciOk;
     }
     SoundOutput output(MciDeviceId id) const override
@@ -93,6 +96,23 @@ public:
         if (auto notice = std::move(m_outputNotice))
             notice(answer);
         m_outputNotice = nullptr;
+    }
+    void cue(MciDeviceId, MciHeardAt at) override
+    {
+        Note(QStringLiteral("cue"));
+        cuedAt = at;
+    }
+    bool withdrawCue(MciDeviceId) override
+    {
+        Note(QStringLiteral("withdraw"));
+        return withdrawTooLate;
+    }
+    void tellHeard(MciDeviceId, MciPlayHeard notice) override { m_heard = std::move(notice); }
+    // The server reports the play's first sample heard at `at`.
+    void heard(MciHeardAt at)
+    {
+        if (m_heard)
+            m_heard(at);
     }
     QString errorText(MciResult code) const override
     {
@@ -121,4 +141,5 @@ private:
     MciDeviceId m_nextId = 1;
     MciPlayEnd m_onEnd;
     OutputNotice m_outputNotice;
+    MciPlayHeard m_heard;
 };

@@ -466,3 +466,166 @@ INSTANTIATE_TEST_SUITE_P(Stopped, HungServerTest, ::testing::ValuesIn(Hangs),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// The tones heard, one after another: how long each lasted, a pause of 50 ms or more ending one.
+std::vector<double> tonesHeard(const Recording& r)
+{
+    std::vector<double> tones;
+    if (r.channels == 0)
+        return tones;
+    const auto channels = static_cast<std::size_t>(r.channels);
+    const std::size_t frames = r.samples.size() / channels;
+    const std::size_t pause = static_cast<std::size_t>(r.rate) / 20;
+    std::optional<std::size_t> first;
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < frames; ++i) {
+        if (std::fabs(r.samples[i * channels]) <= 0.02f)
+            continue;
+        if (first && i - last > pause) {
+            tones.push_back(double(last - *first + 1) / r.rate);
+            first.reset();
+        }
+        if (!first)
+            first = i;
+        last = i;
+    }
+    if (first)
+        tones.push_back(double(last - *first + 1) / r.rate);
+    return tones;
+}
+
+} // namespace
+
+// A bell readied ahead of its second: the play at the second takes it up, and a cue that is
+// withdrawn, at whatever moment, leaves either nothing or the whole tone, never a part of it.
+class CuedPlayTest : public ::testing::Test
+{
+protected:
+    static constexpr double ToneSeconds = 0.3;
+
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsSet("PULSE_SERVER"))
+            GTEST_SKIP() << "no test sound server (PULSE_SERVER is not set)";
+        ASSERT_TRUE(temp.isValid());
+        const QString path = temp.filePath(QStringLiteral("tone.wav"));
+        ASSERT_TRUE(writeTone(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, {0.5}, ToneSeconds));
+        ASSERT_EQ(service.open(path, id), MciOk);
+        service.tellHeard(id, [this](MciHeardAt at) { heard.push_back(at); });
+        recordingPath = temp.filePath(QStringLiteral("heard.wav"));
+        ASSERT_TRUE(startRecorder(recorder, recordingPath));
+    }
+    void TearDown() override
+    {
+        if (id != 0) {
+            EXPECT_EQ(service.close(id), MciOk);
+        }
+    }
+
+    static MciHeardAt in(int ms)
+    {
+        return std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    }
+    static void waitUntil(MciHeardAt at)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            at - std::chrono::steady_clock::now());
+        if (left.count() > 0)
+            QTest::qWait(static_cast<int>(left.count()));
+    }
+    // Cues and plays as the player does at a bell: from the start again once the last play
+    // reached the end.
+    void rewind()
+    {
+        std::int64_t position = 0;
+        std::int64_t length = 0;
+        ASSERT_EQ(service.status(id, position, length), MciOk);
+        if (position == length) {
+            ASSERT_EQ(service.seekToStart(id), MciOk);
+        }
+    }
+    void cue(MciHeardAt at)
+    {
+        rewind();
+        service.cue(id, at);
+    }
+    void playNow()
+    {
+        rewind();
+        ended.reset();
+        ASSERT_EQ(service.play(id, [this](MciResult result) { ended = result; }), MciOk);
+    }
+    std::vector<double> tones()
+    {
+        QTest::qWait(150); // the recorder's own latency
+        return tonesHeard(stopRecorder(recorder, recordingPath));
+    }
+
+    QTemporaryDir temp;
+    PulseWaveService service;
+    MciDeviceId id = 0;
+    QProcess recorder;
+    QString recordingPath;
+    std::optional<MciResult> ended;
+    std::vector<MciHeardAt> heard;
+};
+
+TEST_F(CuedPlayTest, ThePlayAtTheMomentTakesTheCueUpAndItIsHeardOnceWhole)
+{
+    for (int bell = 1; bell <= 2; ++bell) {
+        SCOPED_TRACE("bell " + std::to_string(bell));
+        const MciHeardAt at = in(700);
+        cue(at);
+        waitUntil(at + std::chrono::milliseconds(3));
+        playNow();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return ended.has_value(); }, 3000));
+        EXPECT_EQ(ended, MciOk);
+    }
+    // A play long after the sound of its cue went out is not the cue's: it plays anew.
+    const std::vector<double> heardTones = tones();
+    ASSERT_EQ(heardTones.size(), 2u);
+    for (const double seconds : heardTones)
+        EXPECT_NEAR(seconds, ToneSeconds, 0.02);
+    EXPECT_EQ(heard.size(), 2u); // the server told when each was heard
+}
+
+TEST_F(CuedPlayTest, APlayLateForItsCueFindsItPlayedOutAndDoesNotRingAgain)
+{
+    const MciHeardAt at = in(600);
+    cue(at);
+    waitUntil(at + std::chrono::milliseconds(700)); // the window was held up: the tone is over
+    playNow();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return ended.has_value(); }, 1000));
+    EXPECT_EQ(ended, MciOk);
+    // The next bell rings as usual.
+    playNow();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return ended.has_value(); }, 3000));
+    EXPECT_EQ(tones().size(), 2u);
+}
+
+// Withdrawn at moments around the second: each cue is either not heard at all or heard whole,
+// and withdrawCue says which.
+TEST_F(CuedPlayTest, AWithdrawnCueIsHeardWholeOrNotAtAll)
+{
+    int rungWhole = 0;
+    for (const int offset : {-200, -60, -30, -15, -8, -4, 0, 4, 100}) {
+        const MciHeardAt at = in(600);
+        cue(at);
+        waitUntil(at + std::chrono::milliseconds(offset));
+        const bool tooLate = service.withdrawCue(id);
+        if (offset <= -200) {
+            EXPECT_FALSE(tooLate);
+        }
+        if (offset >= 100) {
+            EXPECT_TRUE(tooLate);
+        }
+        rungWhole += tooLate;
+        QTest::qWait(600); // the tone, if it sounds, is over
+    }
+    const std::vector<double> heardTones = tones();
+    EXPECT_EQ(int(heardTones.size()), rungWhole);
+    for (const double seconds : heardTones)
+        EXPECT_NEAR(seconds, ToneSeconds, 0.02);
+}

@@ -1,0 +1,113 @@
+#include "BellCue.h"
+
+#include "BellLog.h"
+#include "Clock.h"
+#include "TMediaPlayer.h"
+
+#include <algorithm>
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr std::int64_t UsecsPerDay = std::int64_t{86400} * 1000 * 1000;
+// A line is written without the heard report once it has waited this long for it.
+constexpr auto ReportWait = std::chrono::milliseconds(1500);
+// A report that came before its line is that line's when the line follows within this.
+constexpr auto ReportAhead = std::chrono::milliseconds(500);
+
+} // namespace
+
+BellCue::BellCue(TMediaPlayer& player, std::function<std::vector<int>(int)> dueAt)
+    : m_player(player), m_dueAt(std::move(dueAt))
+{
+    m_recheck.setSingleShot(true);
+    m_recheck.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_recheck, &QTimer::timeout, &m_context, [this] { Recheck(); });
+}
+
+void BellCue::Rung(int entry, int dueSecond, const QTime& called, const QString& note)
+{
+    const Line line{entry, dueSecond, called, note, SteadyClock::now()};
+    if (m_unclaimed && line.at - *m_unclaimed <= ReportAhead)
+        Write(line, m_unclaimed);
+    else
+        m_waiting.push_back(line);
+}
+
+void BellCue::Ticked(const BellScheduler::Tick& tick, const QTime& clock)
+{
+    // A cue whose second is past: taken up by a bell of this tick, or else withdrawn.
+    if (m_cuedSecond && *m_cuedSecond != tick.nextSecond) {
+        const bool taken = std::find(tick.rangSecond.begin(), tick.rangSecond.end(),
+                                     *m_cuedSecond) != tick.rangSecond.end();
+        if (!taken)
+            Withdraw();
+        m_cuedSecond.reset();
+        m_recheck.stop();
+    }
+    // The bells of the next second, readied when the clock field and the clock agree on it.
+    const bool onTime = clock.isValid() && (clock.msecsSinceStartOfDay() / 1000 + 1) % 86400 ==
+                                               tick.nextSecond;
+    if (!tick.next.empty() && !m_cuedSecond && onTime) {
+        const SteadyClock::time_point at = NextSecondOnSteadyClock();
+        m_player.Cue(at);
+        m_cuedSecond = tick.nextSecond;
+        m_cuedEntry = tick.next.front();
+        const auto recheckIn = std::chrono::duration_cast<std::chrono::milliseconds>(
+            at - RecheckBefore - SteadyClock::now());
+        if (recheckIn.count() > 0)
+            m_recheck.start(static_cast<int>(recheckIn.count()));
+    }
+    const SteadyClock::time_point now = SteadyClock::now();
+    if (m_unclaimed && now - *m_unclaimed > ReportAhead)
+        m_unclaimed.reset();
+    std::vector<Line> waiting;
+    for (const Line& line : m_waiting) {
+        if (now - line.at >= ReportWait)
+            Write(line, std::nullopt);
+        else
+            waiting.push_back(line);
+    }
+    m_waiting = std::move(waiting);
+}
+
+void BellCue::Heard(MciHeardAt at)
+{
+    if (m_waiting.empty()) {
+        m_unclaimed = at;
+        return;
+    }
+    for (const Line& line : m_waiting)
+        Write(line, at);
+    m_waiting.clear();
+}
+
+void BellCue::Recheck()
+{
+    // The entries may have been changed since the tick that readied the cue.
+    if (m_cuedSecond && m_dueAt(*m_cuedSecond).empty()) {
+        Withdraw();
+        m_cuedSecond.reset();
+    }
+}
+
+void BellCue::Withdraw()
+{
+    if (m_player.WithdrawCue())
+        BellLog::RungAhead(m_cuedEntry, *m_cuedSecond);
+}
+
+void BellCue::Write(const Line& line, std::optional<MciHeardAt> heard)
+{
+    std::optional<double> heardMs;
+    if (heard) {
+        // From the bell's second, the shorter way round midnight.
+        std::int64_t usecs = MicrosecondsOfDayAt(*heard) - std::int64_t{line.dueSecond} * 1000000;
+        usecs = ((usecs % UsecsPerDay) + UsecsPerDay) % UsecsPerDay;
+        if (usecs > UsecsPerDay / 2)
+            usecs -= UsecsPerDay;
+        heardMs = static_cast<double>(usecs) / 1000.0;
+    }
+    BellLog::Rung(line.entry, line.dueSecond, line.called, heardMs, line.note);
+}
