@@ -56,6 +56,13 @@ protected:
         Form2->BitBtn3->click();
     }
 
+    // The sound server reports the bell's first sample heard `ms` after the clock's time.
+    void HeardAfter(double ms)
+    {
+        sound.heard(std::chrono::steady_clock::now() +
+                    std::chrono::microseconds(static_cast<long long>(ms * 1000)));
+    }
+
     QStringList Lines(const char* prefix) const
     {
         return g_lines.filter(QRegularExpression(QStringLiteral("^") + QLatin1String(prefix)));
@@ -66,23 +73,59 @@ protected:
 
 } // namespace
 
-TEST_F(BellLogTest, EachBellIsLoggedWithTheDelayOfItsPlayAfterTheSecond)
+// Each line is written when the sound server has said when the bell was heard.
+TEST_F(BellLogTest, EachBellIsLoggedWithTheDelayOfItsPlayAndWhenItWasHeard)
 {
     Start();
     At(7, 59, 59);
     At(8, 0, 0, 4);
+    EXPECT_TRUE(Lines("morvando.bell").isEmpty());
+    HeardAfter(-3.5); // a cued bell is heard before the tick that plays it
     sound.finish();
     At(8, 44, 59);
     At(8, 45, 1, 250); // a late tick rings the second it caught up
+    HeardAfter(12.0);
     sound.finish();
     Form4->Entry(1)->SetText(QStringLiteral("23:59:59"));
     At(23, 59, 58);
     At(0, 0, 0, 500); // the delay runs on across midnight
-    EXPECT_EQ(
-        Lines("morvando.bell"),
-        (QStringList{QStringLiteral("morvando.bell: entry 1 (08:00:00) rung, Play +4 ms"),
-                     QStringLiteral("morvando.bell: entry 2 (08:45:00) rung, Play +1250 ms"),
-                     QStringLiteral("morvando.bell: entry 1 (23:59:59) rung, Play +1500 ms")}));
+    HeardAfter(0.25);
+    EXPECT_EQ(Lines("morvando.bell"),
+              (QStringList{QStringLiteral(
+                               "morvando.bell: entry 1 (08:00:00) rung, Play +4 ms, heard +0.5 ms"),
+                           QStringLiteral("morvando.bell: entry 2 (08:45:00) rung, Play +1250 ms, "
+                                          "heard +1262.0 ms"),
+                           QStringLiteral("morvando.bell: entry 1 (23:59:59) rung, Play +1500 ms, "
+                                          "heard +1500.2 ms")}));
+}
+
+// The bells of the next second are readied a tick ahead; a cue whose entry was changed in its
+// last second is withdrawn, and rings whole (and is logged) only when that came too late.
+TEST_F(BellLogTest, ACueIsTakenUpByItsBellOrWithdrawnWhenItsEntryChanged)
+{
+    Start();
+    At(7, 59, 59, 3);
+    EXPECT_EQ(sound.calls.filter(QStringLiteral("cue")).size(), 1);
+    sound.calls.clear();
+    At(8, 0, 0, 3);
+    EXPECT_TRUE(sound.calls.contains(QStringLiteral("play")));
+    EXPECT_FALSE(sound.calls.contains(QStringLiteral("withdraw")));
+    sound.finish();
+
+    for (const bool tooLate : {false, true}) {
+        sound.withdrawTooLate = tooLate;
+        At(8, 44, 59, 3); // entry 2 is due at 08:45:00: readied
+        Form4->Entry(2)->SetText(QStringLiteral("08:46:00"));
+        sound.calls.clear();
+        At(8, 45, 0, 3);
+        EXPECT_FALSE(sound.calls.contains(QStringLiteral("play")));
+        EXPECT_TRUE(sound.calls.contains(QStringLiteral("withdraw")));
+        Form4->Entry(2)->SetText(QStringLiteral("08:45:00"));
+    }
+    EXPECT_EQ(Lines("morvando.bell: entry 2"),
+              QStringList{QStringLiteral("morvando.bell: entry 2 (08:45:00) rung whole: it was "
+                                         "changed in the last moment, after its sound had gone "
+                                         "out")});
 }
 
 TEST_F(BellLogTest, JumpsTheSchedulerFollowedAreLoggedWithTheBellsPassedOver)
@@ -250,9 +293,10 @@ TEST_F(BellLogTest, ABellPlayedIntoSilenceSaysSoInItsLine)
         const QString due = QStringLiteral("09:00:%1").arg(second, 2, 10, QLatin1Char('0'));
         Form4->Entry(1)->SetText(due);
         At(9, 0, second, 3);
+        HeardAfter(1);
         sound.finish();
-        expected
-            << QStringLiteral("morvando.bell: entry 1 (%1) rung, Play +3 ms%2").arg(due, c.note);
+        expected << QStringLiteral("morvando.bell: entry 1 (%1) rung, Play +3 ms, heard +4.0 ms%2")
+                        .arg(due, c.note);
         ++second;
     }
     EXPECT_EQ(Lines("morvando.bell"), expected);
