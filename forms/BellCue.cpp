@@ -62,14 +62,12 @@ void BellCue::Ticked(const BellScheduler::Tick& tick, const QTime& clock)
     const SteadyClock::time_point now = SteadyClock::now();
     if (m_unclaimed && now - *m_unclaimed > ReportAhead)
         m_unclaimed.reset();
-    std::vector<Line> waiting;
-    for (const Line& line : m_waiting) {
-        if (now - line.at >= ReportWait)
-            Write(line, std::nullopt);
-        else
-            waiting.push_back(line);
-    }
-    m_waiting = std::move(waiting);
+    std::erase_if(m_waiting, [this, now](const Line& line) {
+        if (now - line.at < ReportWait)
+            return false;
+        Write(line, std::nullopt);
+        return true;
+    });
 }
 
 void BellCue::Heard(MciHeardAt at)
