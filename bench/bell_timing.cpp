@@ -476,8 +476,8 @@ int main(int argc, char** argv)
                       "Product with %d busy loops at normal priority beside it", busy);
         Print(title, s);
         std::printf("RESULT busy %d %d %d %d %.1f %.1f %.1f %.1f %.1f %.1f %.1f\n", s.bells,
-                    s.missed, s.doubled, s.heard, s.playMedian, s.playP99, s.playMax,
-                    s.heardMedian, s.heardP99, s.heardMax, s.errorP99);
+                    s.missed, s.doubled, s.heard, s.playMedian, s.playP99, s.playMax, s.heardMedian,
+                    s.heardP99, s.heardMax, s.errorP99);
         delete application;
         return 0;
     }

@@ -37,10 +37,11 @@ void Rung(int entry, int dueSecond, const QTime& called, std::optional<double> h
     const int delay =
         ((called.msecsSinceStartOfDay() - dueSecond * 1000) % MsecsPerDay + MsecsPerDay) %
         MsecsPerDay;
-    const QString heard = heardMs ? QStringLiteral("heard %1%2 ms")
-                                        .arg(*heardMs < 0 ? QStringLiteral("-") : QStringLiteral("+"))
-                                        .arg(std::abs(*heardMs), 0, 'f', 1)
-                                  : QStringLiteral("heard: not reported");
+    const QString heard = heardMs
+                              ? QStringLiteral("heard %1%2 ms")
+                                    .arg(*heardMs < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+                                    .arg(std::abs(*heardMs), 0, 'f', 1)
+                              : QStringLiteral("heard: not reported");
     qCInfo(lcBell).noquote().nospace()
         << "entry " << entry << " (" << Clock(dueSecond) << ") rung, Play +" << delay << " ms, "
         << heard << (note.isEmpty() ? QString() : QStringLiteral(", ") + note);

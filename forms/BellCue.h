@@ -47,6 +47,7 @@ private:
         QString note;
         std::chrono::steady_clock::time_point at;
     };
+    static bool Matches(const Line& line, MciHeardAt heard);
     void Recheck();
     void Write(const Line& line, std::optional<MciHeardAt> heard);
     void Withdraw();
@@ -55,8 +56,8 @@ private:
     std::function<std::vector<int>(int)> m_dueAt;
     std::optional<int> m_cuedSecond; // the second a cue was readied for
     int m_cuedEntry = 0;
-    std::vector<Line> m_waiting; // lines waiting for the heard report
-    std::optional<MciHeardAt> m_unclaimed; // a report that came before its line
-    QObject m_context;                     // the recheck's timer dies with it
+    std::vector<Line> m_waiting;       // lines waiting for the heard report
+    std::vector<MciHeardAt> m_reports; // reports that came before their lines, the last few
+    QObject m_context;                 // the recheck's timer dies with it
     QTimer m_recheck;
 };

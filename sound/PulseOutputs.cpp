@@ -1,5 +1,7 @@
 #include "PulseOutputs.h"
 
+#include <cstring>
+
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -25,6 +27,8 @@ struct PulseOutputs::Callbacks
         auto* outputs = static_cast<PulseOutputs*>(self);
         if (info && info->default_sink_name)
             outputs->m_next.defaultSink = info->default_sink_name;
+        if (info && info->server_name)
+            outputs->m_readsInPeriods = std::strstr(info->server_name, "PipeWire") != nullptr;
         outputs->part();
     }
     static void onSink(pa_context*, const pa_sink_info* info, int last, void* self)

@@ -38,6 +38,8 @@ public:
     // The number of the reading under way, or of the last one when none is.
     std::uint64_t awaited() const { return m_pending > 0 ? m_readings + 1 : m_readings; }
     bool known() const { return m_known; }
+    // The server is PipeWire's pulse server, which takes a stream's samples a period at a time.
+    bool readsInPeriods() const { return m_readsInPeriods; }
     // What a sound played on stream would go into; a stream that is not ready yet (or none) goes
     // into the default sink, as the program's streams name no sink.
     SoundOutput into(pa_stream* stream) const;
@@ -73,6 +75,7 @@ private:
     int m_pending = 0;    // answers still due for the reading under way
     bool m_again = false; // a change came during the reading: read once more after it
     bool m_known = false;
+    bool m_readsInPeriods = false;
     std::uint64_t m_readings = 0;
     Reading m_current;
     Reading m_next;

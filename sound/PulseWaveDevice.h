@@ -40,7 +40,7 @@ struct PulseWaveService::Device
             Ended,   // it played to its end before any play() took it up
         };
         Cue cue = Cue::None;
-        std::chrono::steady_clock::time_point cueAt{}; // its moment, which also names it
+        std::chrono::steady_clock::time_point cueAt{};   // its moment, which also names it
         std::chrono::steady_clock::time_point takenAt{}; // the busy play's cue, if it had one
     } shared;
 
@@ -70,7 +70,8 @@ struct PulseWaveService::Device
     // Preparing and Starting: ready by; Sounding: heard from by.
     std::chrono::steady_clock::time_point deadline{};
     std::chrono::steady_clock::time_point topUpAt{}; // Sounding: written ahead again by
-    std::int64_t readIndex = 0; // Sounding: how far the server has been seen to play
+    std::int64_t readIndex = 0;   // Sounding: how far the server has been seen to play
+    std::int64_t periodBytes = 0; // the smallest step of the server's read position seen
 
     // The stream's frames are the silence in front of the sound, then the sound from playStart:
     // silence is written only for a cued play, whose sound is placed so that its first sample

@@ -119,7 +119,8 @@ private:
     void takeCue(Device& device, const Command& command);
     void startCue(Device& device);
     void placeSound(Device& device); // a cued play's sound, from the server's timing
-    bool mayPlaceSound(Device& device); // false when the cue was withdrawn meanwhile
+    std::int64_t lateBy(const Device& device) const; // usecs the server's report is early
+    bool mayPlaceSound(Device& device);              // false when the cue was withdrawn meanwhile
     void writeSilence(Device& device, std::int64_t frames);
     void writeSound(Device& device, std::int64_t frames);
     void tellHeardOnce(Device& device);

@@ -173,8 +173,7 @@ void PulseWaveService::startCue(Device& device)
         return; // started as soon as its stream is ready
     device.cuePending = false;
     // A stream made ready with silence, and no play sounding on the device.
-    const bool ready =
-        device.phase == Phase::Prepared && device.silentFront && device.written == 0;
+    const bool ready = device.phase == Phase::Prepared && device.silentFront && device.written == 0;
     bool taken = false;
     std::uint64_t generation = 0;
     {
@@ -634,6 +633,11 @@ void PulseWaveService::onStreamTiming(pa_stream* stream, void* userdata)
     // still tell where it stands.
     const pa_timing_info* timing = pa_stream_get_timing_info(stream);
     if (timing && !timing->read_index_corrupt && timing->read_index > device.readIndex) {
+        // The smallest step the server's read position was seen to take: its period, on a
+        // server that takes a stream's samples a period at a time.
+        const std::int64_t step = timing->read_index - device.readIndex;
+        if (device.readIndex > 0 && (device.periodBytes == 0 || step < device.periodBytes))
+            device.periodBytes = step;
         device.readIndex = timing->read_index;
         device.answered = true;
         device.deadline = Clock::now() + StallTimeout;
@@ -657,7 +661,7 @@ void PulseWaveService::tellHeardOnce(Device& device)
         return;
     const auto rate = static_cast<std::int64_t>(device.sound.rate());
     const auto soundUsec = device.soundAt * std::int64_t{PA_USEC_PER_SEC} / rate;
-    const auto past = static_cast<std::int64_t>(time) - soundUsec;
+    const auto past = static_cast<std::int64_t>(time) - lateBy(device) - soundUsec;
     if (past <= 0)
         return; // not heard yet
     device.heardTold = true;
@@ -747,6 +751,16 @@ void PulseWaveService::writeSound(Device& device, std::int64_t frames)
         device.allWritten = true;
 }
 
+std::int64_t PulseWaveService::lateBy(const Device& device) const
+{
+    // PipeWire's pulse server takes a stream's samples a period ahead of the cycle that plays
+    // them and counts them as played when taken: its report is a period early.
+    if (!m_outputs.readsInPeriods() || device.periodBytes <= 0 || !device.stream)
+        return 0;
+    return static_cast<std::int64_t>(pa_bytes_to_usec(
+        static_cast<std::uint64_t>(device.periodBytes), pa_stream_get_sample_spec(device.stream)));
+}
+
 void PulseWaveService::placeSound(Device& device)
 {
     const pa_timing_info* timing = pa_stream_get_timing_info(device.stream);
@@ -759,7 +773,7 @@ void PulseWaveService::placeSound(Device& device)
     const auto untilMoment =
         std::chrono::duration_cast<std::chrono::microseconds>(device.cueAt - Clock::now()).count();
     const std::int64_t at = static_cast<std::int64_t>(time) * rate / std::int64_t{PA_USEC_PER_SEC} +
-                            untilMoment * rate / std::int64_t{PA_USEC_PER_SEC};
+                            (untilMoment - lateBy(device)) * rate / std::int64_t{PA_USEC_PER_SEC};
     // Late, it goes out at once, whole.
     device.soundAt = std::max(at, device.silence);
 }
