@@ -46,18 +46,22 @@ echo "Morvando benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'): $(nproc) cores," \
     "$(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 
-# The stream latency PipeWire granted the program's bells (pactl says 0 there): the distinct
-# node.latency values of its playback streams, read from pw-dump every half second.
+# The stream latency PipeWire granted the program's bells (pactl says 0 there): the node.latency
+# values of its playback streams, from pw-dump as each stream appears or changes. Ends (and its
+# pw-dump with it) on SIGTERM.
 watch_granted() {
-    while :; do
-        pw-dump 2>/dev/null | awk '
-            /^  [{]/ { cls = ""; app = ""; lat = "" }
-            /"media.class": "Stream\/Output\/Audio"/ { cls = 1 }
-            /"application.name": "Morvando"/ { app = 1 }
-            /"node.latency":/ { lat = $2; gsub(/[",]/, "", lat) }
-            /^  [}]/ { if (cls && app && lat != "") print lat }'
-        sleep 0.5
-    done
+    local dump sampler
+    exec 3< <(exec pw-dump --monitor 2>/dev/null)
+    dump=$!
+    awk '
+        /^  [{]/ { cls = ""; app = ""; lat = "" }
+        /"media.class": "Stream\/Output\/Audio"/ { cls = 1 }
+        /"application.name": "Morvando"/ { app = 1 }
+        /"node.latency":/ { lat = $2; gsub(/[",]/, "", lat) }
+        /^  [}]/ { if (cls && app && lat != "") { print lat; fflush() } }' <&3 &
+    sampler=$!
+    trap 'kill "$dump" "$sampler" 2>/dev/null' TERM
+    wait "$sampler"
 }
 
 # The bell timing on the sound server of the environment, into FILE-PREFIX-{bells,busy,hang}.txt:
@@ -165,7 +169,7 @@ open_settings() {
     click_at "$main" 415 64 # the tools icon
     wait_window Form4 300
     settings=$(window_of Form4)
-    sleep 0.5
+    wait_colour_of "$settings" 10 10 100 4 "rgb(166,202,240)" 0.95 "the settings window"
 }
 # Double-clicks the first file of the list (the sound is chosen, its preview plays).
 choose_first_file() {
@@ -187,17 +191,20 @@ start_app
 cd "$root"
 open_settings
 choose_first_file # bell.wav
-sleep 0.5
+# The program takes the clicks in order: the sound is chosen before "Ok" is handled.
 click_at "$settings" 90 317 # "Ok"
 wait_window Form2 100
 click_at "$main" 88 162 # "Boshlash"
-sleep 2
+# Start has been handled once the bell log tells who keeps the machine awake: the last answer
+# Start waits for.
+wait_for 10 grep -q 'morvando\.desktop: ' "$E2E_TMP/app.log" || fail "Boshlash was not handled"
 read -r app_cpu app_wakeups app_idle_kb < <(idle "$APP_PID")
 stop_app
 "$bin/bench_bare_window" &
 bare_pid=$!
 for _ in $(seq 100); do xdotool search --onlyvisible --pid "$bare_pid" >/dev/null 2>&1 && break; sleep 0.1; done
-sleep 2
+bare=$(xdotool search --onlyvisible --pid "$bare_pid" | head -n1)
+wait_colour_of "$bare" 10 10 100 4 "rgb(239,239,239)" 0.95 "the bare window"
 read -r bare_cpu bare_wakeups bare_idle_kb < <(idle "$bare_pid")
 kill "$bare_pid"
 wait "$bare_pid" 2>/dev/null || true
@@ -232,8 +239,11 @@ fi
 if wanted sound-memory; then
 # The chosen sound is decoded into memory: 16-bit integers for 16-bit files, floats for 24-bit.
 # Each case is a fresh program whose working directory holds that one file; the resident set is
-# read with the settings window shown, then 2 s after the double-click (the preview sounding).
-echo "== Memory with a sound chosen (resident 2 s after the choice, median of 3 runs)"
+# read with the settings window shown, then once the program's stream for the chosen sound is on
+# the server (decoded, its preview started).
+echo "== Memory with a sound chosen (resident once its preview starts, median of 3 runs)"
+# Whether the program has a stream on the sound server.
+has_stream() { pactl list sink-inputs | grep -q "application.process.id = \"$APP_PID\""; }
 sound_cases=(
     "0.3 s 44.1 kHz mono 16-bit (the bench's bell)|-r 44100 -c 1 -b 16|0.3"
     "10 s 48 kHz stereo 16-bit|-r 48000 -c 2 -b 16|10"
@@ -255,7 +265,7 @@ for case in "${sound_cases[@]}"; do
         open_settings
         before+=("$(resident_kb "$APP_PID")")
         choose_first_file
-        sleep 2
+        wait_for 30 has_stream || fail "the chosen sound did not reach the sound server"
         after+=("$(resident_kb "$APP_PID")")
         stop_app
     done

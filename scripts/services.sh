@@ -51,8 +51,34 @@ pulse_start() {
     # Keeps the null sink rendering in small blocks (an idle one renders 2-second blocks).
     parec -d bell.monitor --latency-msec=10 --raw >/dev/null 2>&1 &
     RECORDER_PID=$!
-    sleep 2
+    recorder_wait "$RECORDER_PID" || return 1
     export PULSE_PID
+}
+
+# Waits up to 10 s until the recorder with process id $1 records from the sink's monitor and the
+# sink "bell" renders in small blocks: PulseAudio's null sink finishes the 2-second block it was
+# rendering first, and until then says so in its latency. (PipeWire says 0 there, and its sink
+# follows the recorder at once.)
+recorder_wait() {
+    local pid=$1 _
+    for _ in $(seq 200); do
+        _recorder_recording "$pid" && _sink_in_small_blocks && return 0
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    echo "the recorder on bell.monitor did not start, or the sink still renders large blocks:"
+    LC_ALL=C pactl list sinks 2>&1 | grep -E '^\s*(Name|State|Latency):'
+    return 1
+}
+_recorder_recording() {
+    pactl list source-outputs 2>/dev/null | grep -q "application.process.id = \"$1\""
+}
+# "Latency: N usec, configured M usec" of the sink "bell", both under 50 ms.
+_sink_in_small_blocks() {
+    LC_ALL=C pactl list sinks 2>/dev/null | awk '
+        /^[ \t]*Name: / { bell = ($2 == "bell") }
+        bell && /^[ \t]*Latency: / { small = ($2 < 50000 && $5 < 50000) }
+        END { exit !small }'
 }
 
 pulse_stop() {
@@ -161,8 +187,10 @@ pipewire_start_pulse() {
 _pipewire_start_recorder() {
     pactl set-default-sink bell >/dev/null
     parec -d bell.monitor --latency-msec=10 --raw >/dev/null 2>&1 &
-    echo $! >"$PIPEWIRE_SCRATCH/recorder.pid"
+    local pid=$!
+    echo "$pid" >"$PIPEWIRE_SCRATCH/recorder.pid"
     disown
+    recorder_wait "$pid"
 }
 
 # Whether the daemon NAME of the session runs (a zombie does not count).

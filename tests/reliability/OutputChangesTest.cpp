@@ -1,8 +1,7 @@
 // The desktop's output changed under a running day, through the real windows and the real sound
 // service on a private server: an output muted or turned down to 0 % (or the program's own
 // stream), and a new default output plugged in and unplugged again between bells.
-#include "PrivateSoundServer.h"
-#include "ProgramFixture.h"
+#include "SoundServerFixture.h"
 #include "WaveFixtures.h"
 
 #include "PulseWaveService.h"
@@ -92,30 +91,27 @@ private:
     QProcess m_recorder;
 };
 
-class OutputChangesTest : public ::testing::Test
+class OutputChangesTest : public SoundServerFixture
 {
 protected:
+    OutputChangesTest() : SoundServerFixture(ToneSeconds) {}
+
     void SetUp() override
     {
-        if (!PrivateSoundServer::Available())
-            GTEST_SKIP() << "pulseaudio is not installed";
-        ASSERT_TRUE(temp.isValid());
-        ring = QDir(temp.path()).filePath(QStringLiteral("ring.wav"));
-        ASSERT_TRUE(writeTone(ring, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, {0.5}, ToneSeconds));
-        ASSERT_TRUE(server.Start());
+        SoundServerFixture::SetUp();
+        if (!Prepared())
+            return;
         // Otherwise a new default output takes the default source along, and the server moves
         // the recorders there.
         ASSERT_TRUE(Pactl({QStringLiteral("set-default-source"), QStringLiteral("bell.monitor")}));
         g_lines.clear();
         m_previous = qInstallMessageHandler(Catch);
-        service = std::make_unique<PulseWaveService>(server.Address());
-        program = std::make_unique<ProgramFixture>(service.get(), true);
+        OpenProgram();
         Choose();
     }
     void TearDown() override
     {
-        program.reset();
-        service.reset();
+        SoundServerFixture::TearDown();
         if (m_previous)
             qInstallMessageHandler(m_previous);
         // A PipeWire session outlives the test: leave its output as it was.
@@ -145,8 +141,7 @@ protected:
     // for the next bell is ready on the server.
     void Choose()
     {
-        program->ChooseSound(ring);
-        ASSERT_TRUE(QTest::qWaitFor([] { return !Form2->MediaPlayer1->Playing(); }, 5000));
+        ASSERT_NO_FATAL_FAILURE(ChooseRing());
         ASSERT_TRUE(QTest::qWaitFor(
             [] { return Form2->MediaPlayer1->Output().state != OutputState::Unknown; }, 3000));
     }
@@ -190,12 +185,7 @@ protected:
         return g_lines.size() > lines ? g_lines.at(lines) : QString();
     }
 
-    QTemporaryDir temp;
-    QString ring;
     QString room2Module;
-    PrivateSoundServer server;
-    std::unique_ptr<PulseWaveService> service;
-    std::unique_ptr<ProgramFixture> program;
 
 private:
     QtMessageHandler m_previous = nullptr;

@@ -1,8 +1,7 @@
 // The sound server lost or hung between bells and the chosen WAV file changed on disk, through
 // the real windows and the real sound service on a private server.
 #include "PreciseWait.h"
-#include "PrivateSoundServer.h"
-#include "ProgramFixture.h"
+#include "SoundServerFixture.h"
 #include "WaveFixtures.h"
 
 #include "PulseWaveService.h"
@@ -42,28 +41,20 @@ bool WriteRing(const QString& path, double seconds = ToneSeconds)
     return writeTone(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, {0.5}, seconds);
 }
 
-class SoundFaultsTest : public ::testing::Test
+class SoundFaultsTest : public SoundServerFixture
 {
 protected:
+    SoundFaultsTest() : SoundServerFixture(ToneSeconds) {}
+
     void SetUp() override
     {
-        if (!PrivateSoundServer::Available())
-            GTEST_SKIP() << "pulseaudio is not installed";
-        ASSERT_TRUE(temp.isValid());
-        ring = QDir(folder.isEmpty() ? temp.path() : folder).filePath(QStringLiteral("ring.wav"));
-        ASSERT_TRUE(WriteRing(ring));
-        ASSERT_TRUE(server.Start());
-        service = std::make_unique<PulseWaveService>(server.Address());
-        program = std::make_unique<ProgramFixture>(service.get(), true);
-        program->ChooseSound(ring);
-        ASSERT_TRUE(QTest::qWaitFor([] { return !Form2->MediaPlayer1->Playing(); }, 5000));
+        SoundServerFixture::SetUp();
+        if (!Prepared())
+            return;
+        OpenProgram();
+        ASSERT_NO_FATAL_FAILURE(ChooseRing());
         program->Second(7, 59, 59);
         program->Start();
-    }
-    void TearDown() override
-    {
-        program.reset();
-        service.reset();
     }
 
     // A bell at h:m:s. Returns how long the tick held the program, in ms.
@@ -94,13 +85,6 @@ protected:
             return -1;
         return double(clock.elapsed()) / 1000.0;
     }
-
-    QTemporaryDir temp;
-    QString folder; // of the sound; the temporary folder when empty
-    QString ring;
-    PrivateSoundServer server;
-    std::unique_ptr<PulseWaveService> service;
-    std::unique_ptr<ProgramFixture> program;
 };
 
 TEST_F(SoundFaultsTest, ServerKilledBetweenBellsIsReportedOnceAndTheBellsComeBack)

@@ -29,8 +29,24 @@ APP_PID=$!
 wait_window Form1 600 # valgrind starts the program slowly
 key_to "$(window_of Form1)" Return
 wait_window Form2 300
-sleep 8 # the clock and the set-up prompt tick meanwhile
-key_to "$(window_of Form2)" space
+main=$(window_of Form2)
+# The clock and the set-up prompt tick meanwhile: until the window has shown eight different
+# times and the prompt has blinked (shown, hidden) four times over, as screenshots of each.
+declare -A clock_faces=()
+prompt_face="" prompt_changes=0
+ticked() {
+    local shot="$E2E_TMP/tick.png" face
+    import -window "$main" "$shot" || return 1
+    face=$(convert "$shot" -crop 180x70+15+80 +repage -format '%#' info:) # the clock panel
+    clock_faces[$face]=1
+    face=$(convert "$shot" -crop 270x50+60+25 +repage -format '%#' info:) # the prompt
+    [ -n "$prompt_face" ] && [ "$face" != "$prompt_face" ] && prompt_changes=$((prompt_changes + 1))
+    prompt_face=$face
+    [ "${#clock_faces[@]}" -ge 8 ] && [ "$prompt_changes" -ge 4 ]
+}
+WAIT_EVERY=0.2 wait_for 120 ticked ||
+    fail "the clock showed ${#clock_faces[@]} times and the prompt changed $prompt_changes times"
+key_to "$main" space
 wait_exit 600
 [ "$EXIT_STATUS" = 0 ] || { cat "$E2E_TMP/app.log"; fail "exit status $EXIT_STATUS"; }
 
@@ -44,7 +60,7 @@ ours=$(awk '
         past = 1
         if ($0 ~ /\/usr\/include\//) next
         decided = 1
-        if ($0 ~ /\((app|forms|components|schedule|sound)\/[^:]+:[0-9]+\)/) { print head; print }
+        if ($0 ~ /\((app|forms|components|schedule|sound|desktop)\/[^:]+:[0-9]+\)/) { print head; print }
     }' "$log")
 cp "$log" "$build/memcheck.log" # kept for a look after the run
 grep -E "definitely lost:|ERROR SUMMARY" "$log" | sed 's/^==[0-9]*== //'

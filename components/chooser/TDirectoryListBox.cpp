@@ -1,7 +1,7 @@
 #include "TDirectoryListBox.h"
 
+#include "Dispatch.h"
 #include "ReadableFolder.h"
-#include "TApplication.h"
 #include "TFileListBox.h"
 
 #include <QDir>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ControlHost.h"
 #include "Dispatch.h"
 #include "EnterRouting.h"
 #include "ErrorBox.h"
@@ -15,8 +16,9 @@
 
 class TForm;
 
-// The application object: creates the windows, runs the event loop and shows errors.
-class TApplication : public QObject
+// The application object: creates the windows, runs the event loop and shows errors. It is the
+// controls' host while it exists.
+class TApplication : public QObject, public ControlHost
 {
     Q_OBJECT
 
@@ -41,15 +43,15 @@ public:
     // Shows the main form and delivers events until Terminate.
     int Run();
     // Ends the event loop once the current handler has returned.
-    void Terminate();
-    bool Terminated() const { return m_terminated; }
+    void Terminate() override;
+    bool Terminated() const override { return m_terminated; }
 
     TForm* MainForm() const { return m_forms.empty() ? nullptr : m_forms.front(); }
-    const std::vector<TForm*>& Forms() const { return m_forms; }
+    const std::vector<TForm*>& Forms() const override { return m_forms; }
 
     // Errors go to the error box, with the title as its caption.
     void ShowException(const std::exception& e);
-    void ShowErrorMessage(const QString& message) { m_errorBox.Show(Title, message); }
+    void ShowErrorMessage(const QString& message) override { m_errorBox.Show(Title, message); }
     // Shows the error box from the event loop, so that the caller's handler runs on.
     void ShowErrorLater(const QString& message) { m_errorBox.ShowLater(Title, message); }
     bool ErrorBoxOpen() const { return m_errorBox.IsOpen(); }

@@ -1,8 +1,8 @@
 #include "TDriveComboBox.h"
 
 #include "ControlProps.h"
+#include "Dispatch.h"
 #include "Events.h"
-#include "TApplication.h"
 #include "TDirectoryListBox.h"
 
 #include <QAbstractItemView>

@@ -1,8 +1,8 @@
 #include "TMaskEdit.h"
 
 #include "Colors.h"
+#include "ControlHost.h"
 #include "ControlProps.h"
-#include "TApplication.h"
 #include "TimeEditModel.h"
 
 #include <QApplication>
@@ -193,8 +193,8 @@ bool TMaskEdit::CheckLeave()
         QTimer::singleShot(0, this, [this, message] {
             setFocus(Qt::OtherFocusReason);
             SyncFromModel();
-            if (Application)
-                Application->ShowErrorMessage(message);
+            if (ControlHost* host = ControlHost::Current())
+                host->ShowErrorMessage(message);
             m_checking = false;
             --s_pending;
             // The desktop does not always hand the focus back when the box closes.

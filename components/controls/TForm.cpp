@@ -1,7 +1,8 @@
 #include "TForm.h"
 
 #include "Colors.h"
-#include "TApplication.h"
+#include "ControlHost.h"
+#include "Dispatch.h"
 #include "TBitBtn.h"
 #include "X11Window.h"
 
@@ -85,8 +86,9 @@ void TForm::SetVisible(bool visible)
 
 void TForm::Close()
 {
-    if (Application && Application->MainForm() == this) {
-        Application->Terminate();
+    ControlHost* host = ControlHost::Current();
+    if (host && !host->Forms().empty() && host->Forms().front() == this) {
+        host->Terminate();
         return;
     }
     SetVisible(false);
@@ -113,14 +115,15 @@ namespace {
 // to the main window again, its "Chiqish" ends the program, and the bells ring on meanwhile.
 void KeepAWindowOnScreen()
 {
-    if (!Application || Application->Terminated() || !Application->MainForm() ||
+    const ControlHost* host = ControlHost::Current();
+    if (!host || host->Terminated() || host->Forms().empty() ||
         !QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         return;
-    for (const TForm* form : Application->Forms()) {
+    for (const TForm* form : host->Forms()) {
         if (form->isVisible() && form->WindowState() != TWindowState::Minimized)
             return;
     }
-    Application->MainForm()->Show();
+    host->Forms().front()->Show();
 }
 
 } // namespace

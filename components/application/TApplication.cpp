@@ -14,6 +14,7 @@ TApplication* Application = nullptr;
 TApplication::TApplication()
 {
     Application = this;
+    ControlHost::Install(this);
 }
 
 TApplication::~TApplication()
@@ -23,6 +24,7 @@ TApplication::~TApplication()
         m_forms.pop_back();
         delete form;
     }
+    ControlHost::Uninstall(this);
     if (Application == this)
         Application = nullptr;
 }

@@ -4,6 +4,11 @@
 
 class QWidget;
 
+// How long a hint waits for the pointer to rest on its control (the program's style answers
+// with it), and how long it stays up; it goes earlier when the pointer leaves the control.
+constexpr int HintWakeUpMs = 500;
+constexpr int HintShowMs = 2500;
+
 // The mouse pointer over a control.
 enum class TCursor
 {

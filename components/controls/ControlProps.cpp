@@ -1,7 +1,6 @@
 #include "ControlProps.h"
 
 #include "TPanel.h"
-#include "TStyle.h"
 
 #include <QString>
 #include <QWidget>

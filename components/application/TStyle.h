@@ -1,11 +1,8 @@
 #pragma once
 
-#include <QProxyStyle>
+#include "ControlProps.h"
 
-// How long a hint waits for the pointer to rest on its control, and how long it stays up; it
-// goes earlier when the pointer leaves the control.
-constexpr int HintWakeUpMs = 500;
-constexpr int HintShowMs = 2500;
+#include <QProxyStyle>
 
 // The program's style: Fusion, with hints coming after the pointer rests HintWakeUpMs.
 class TStyle : public QProxyStyle

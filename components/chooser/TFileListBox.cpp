@@ -1,7 +1,7 @@
 #include "TFileListBox.h"
 
+#include "Dispatch.h"
 #include "ReadableFolder.h"
-#include "TApplication.h"
 
 #include <QDir>
 #include <QMouseEvent>
