@@ -19,7 +19,7 @@ public:
     // Read a millisecond at a time: a sample is dated by the read that returns it, so a longer
     // block would make it wait for the samples after it. The server sends 5 ms fragments.
     static constexpr std::size_t BlockFrames = Rate / 1000;
-    static constexpr std::size_t FragmentFrames = Rate / 1000;
+    static constexpr std::size_t FragmentFrames = Rate / 200;
 
     explicit MonitorRecorder(std::string source) : m_source(std::move(source)) {}
     ~MonitorRecorder();

@@ -6,7 +6,8 @@
 // file; runs on a display with the sound server's sink "bell"). BENCH_VERBOSE=1 also lists every
 // Play call and onset.
 //   --no-cue       the bells are not readied a second ahead: each sound starts at its Play call,
-//                  as the program did before it placed the first sample on the second.
+//                  as the program did before it placed the first sample on the second (the
+//                  naive design is left out).
 //   --busy N       N processes spinning at normal priority while the product's bells ring (the
 //                  naive design is left out): bell timing on a machine kept fully busy.
 //   --hang SECONDS the sound server is stopped (SIGSTOP) for SECONDS while a bell comes due every
@@ -184,9 +185,10 @@ Summary Summarise(const Bells& bells, const std::vector<double>& onsets)
         if (bell.compared > 1)
             ++s.doubled;
         play.push_back((bell.playAt - static_cast<double>(second)) * 1000);
-        // A bell readied ahead is heard at its second, before the Play call that takes it up.
-        const auto onset =
-            std::lower_bound(onsets.begin(), onsets.end(), static_cast<double>(second) - 0.1);
+        // A bell readied ahead is heard at its second, before the Play call that takes it up;
+        // one played late is looked for from shortly before its Play call.
+        const double from = std::max(static_cast<double>(second), bell.playAt) - 0.1;
+        const auto onset = std::lower_bound(onsets.begin(), onsets.end(), from);
         if (onset != onsets.end() && *onset < bell.playAt + 0.5) {
             heard.push_back((*onset - static_cast<double>(second)) * 1000);
             error.push_back(std::fabs(heard.back()));
@@ -469,14 +471,16 @@ int main(int argc, char** argv)
     RunBatches(product, current);
     StopBusyLoops(loops);
 
-    if (busy > 0) {
+    if (busy > 0 || !cues) {
         const Summary s = Summarise(product, StopAndCollect(recorder, timed));
-        char title[120];
-        std::snprintf(title, sizeof title,
-                      "Product with %d busy loops at normal priority beside it", busy);
+        char title[160];
+        std::snprintf(title, sizeof title, "Product%s%s",
+                      busy > 0 ? ", with busy loops at normal priority beside it" : "",
+                      cues ? "" : ", each sound started at its Play call (as before cues)");
         Print(title, s);
-        std::printf("RESULT busy %d %d %d %d %.1f %.1f %.1f %.1f %.1f %.1f %.1f\n", s.bells,
-                    s.missed, s.doubled, s.heard, s.playMedian, s.playP99, s.playMax, s.heardMedian,
+        std::printf("RESULT %s %d %d %d %d %.1f %.1f %.1f %.1f %.1f %.1f %.1f\n",
+                    busy > 0 ? (cues ? "busy" : "busy-before") : "before", s.bells, s.missed,
+                    s.doubled, s.heard, s.playMedian, s.playP99, s.playMax, s.heardMedian,
                     s.heardP99, s.heardMax, s.errorP99);
         delete application;
         return 0;

@@ -77,8 +77,12 @@ bell_runs() {
     local out=$1
     echo "- idle machine"
     "$bin/bench_bell_timing" "$work" 2> >(quiet_log) | tee "$out-bells.txt" | grep -v '^RESULT'
+    echo "- idle machine, each sound started at its Play call (before the bells were readied ahead)"
+    "$bin/bench_bell_timing" --no-cue "$work" 2> >(quiet_log) | tee "$out-before.txt" | grep -v '^RESULT'
     echo "- both cores kept busy"
     "$bin/bench_bell_timing" --busy 2 "$work" 2> >(quiet_log) | tee "$out-busy.txt" | grep -v '^RESULT'
+    echo "- both cores kept busy, each sound started at its Play call"
+    "$bin/bench_bell_timing" --busy 2 --no-cue "$work" 2> >(quiet_log) | tee "$out-busy-before.txt" | grep -v '^RESULT'
     echo "- the sound server hung"
     "$bin/bench_bell_timing" --hang "$HANG_SECONDS" "$work" 2> >(quiet_log) | tee "$out-hang.txt" | grep -v '^RESULT'
 }
@@ -125,14 +129,25 @@ for kind in product naive busy; do
     side "$kind: first sample heard, median / p99 ms" "$run" "$kind" 10 11
     side "$kind: first sample heard, max ms" "$run" "$kind" 12
 done
+# The first sample on the second: |heard - second|, with the bells readied a second ahead and,
+# from the same run, with each sound started at its Play call as before.
+side "idle: heard, |error| p99 ms" bells product 13
+side "idle, before: heard, |error| p99 ms" before before 13
+side "busy: heard, |error| p99 ms" busy busy 13
+side "busy, before: heard, |error| p99 ms" busy-before busy-before 13
 side "hung: longest window stall / less CPU wait, ms" hang hang 3 4
 side "hung: the same before the stop, ms" hang hang 7 8
 side "hung: failures reported" hang hang 5
 side "hung: first bell after it runs again heard, ms" hang hang 6
 read -r _ _ bells missed doubled _ _ play_p99 _ _ heard_p99 _ < <(grep '^RESULT product' "$work/pulse-bells.txt")
 read -r _ _ pw_bells pw_missed pw_doubled _ _ pw_play_p99 _ _ pw_heard_p99 _ < <(grep '^RESULT product' "$work/pipewire-bells.txt")
-read -r _ _ busy_bells busy_missed busy_doubled _ _ _ _ _ busy_heard_p99 _ < <(grep '^RESULT busy' "$work/pulse-busy.txt")
-read -r _ _ pw_busy_bells pw_busy_missed pw_busy_doubled _ _ _ _ _ pw_busy_heard_p99 _ < <(grep '^RESULT busy' "$work/pipewire-busy.txt")
+read -r _ _ busy_bells busy_missed busy_doubled _ _ _ _ _ busy_heard_p99 _ < <(grep '^RESULT busy ' "$work/pulse-busy.txt")
+read -r _ _ pw_busy_bells pw_busy_missed pw_busy_doubled _ _ _ _ _ pw_busy_heard_p99 _ < <(grep '^RESULT busy ' "$work/pipewire-busy.txt")
+error_p99() { awk -v d="$2" '$1 == "RESULT" && $2 == d {print $13}' "$work/$1.txt"; }
+err_p99=$(error_p99 pulse-bells product)
+pw_err_p99=$(error_p99 pipewire-bells product)
+busy_err_p99=$(error_p99 pulse-busy busy)
+pw_busy_err_p99=$(error_p99 pipewire-busy busy)
 read -r _ _ _ hang_held hang_reported _ _ _ < <(grep '^RESULT hang' "$work/pulse-hang.txt")
 read -r _ _ _ pw_hang_held pw_hang_reported _ _ _ < <(grep '^RESULT hang' "$work/pipewire-hang.txt")
 echo
@@ -286,6 +301,10 @@ verdict "Play within 10 ms of the second, p99 ($play_p99 / $pw_play_p99 ms)" \
     "$play_p99 <= 10 && $pw_play_p99 <= 10"
 verdict "heard within 20 ms, p99, on PulseAudio ($heard_p99 ms)" "$heard_p99 <= 20"
 verdict "heard within 20 ms, p99, on PipeWire ($pw_heard_p99 ms)" "$pw_heard_p99 <= 20"
+verdict "heard on the second, |error| p99 <= 3 ms ($err_p99 / $pw_err_p99 ms)" \
+    "$err_p99 <= 3 && $pw_err_p99 <= 3"
+verdict "cores busy: |error| p99 <= 10 ms ($busy_err_p99 / $pw_busy_err_p99 ms)" \
+    "$busy_err_p99 <= 10 && $pw_busy_err_p99 <= 10"
 verdict "$bells + $pw_bells bells: 0 missed ($missed + $pw_missed), 0 rung twice ($doubled + $pw_doubled)" \
     "$missed + $pw_missed == 0 && $doubled + $pw_doubled == 0"
 verdict "busy: $busy_bells + $pw_busy_bells bells, 0 missed ($busy_missed + $pw_busy_missed), 0 twice ($busy_doubled + $pw_busy_doubled)" \

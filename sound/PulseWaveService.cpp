@@ -149,6 +149,7 @@ MciResult PulseWaveService::seekToStart(MciDeviceId id)
 {
     MciPlayEnd stopped;
     std::shared_ptr<Device> device;
+    bool rewindOnly = false;
     {
         const std::lock_guard lock(m_mutex);
         device = find(id);
@@ -158,20 +159,21 @@ MciResult PulseWaveService::seekToStart(MciDeviceId id)
         using Cue = Device::Shared::Cue;
         if (!shared.busy && (shared.cue == Cue::Waiting || shared.cue == Cue::Sent)) {
             // A cued play starts from the start: the rewind before the play that takes it up
-            // leaves it as it is.
-            shared.position = 0;
-            return MciOk;
-        }
-        ++shared.generation;
-        shared.cue = Cue::None;
-        if (shared.busy) {
-            shared.busy = false;
-            stopped = std::move(shared.onEnd);
-            shared.onEnd = nullptr;
+            // leaves it as it is, and only tells the sound thread that the last play's end is
+            // behind it, for a play that starts anew should the cue be dropped.
+            rewindOnly = true;
+        } else {
+            ++shared.generation;
+            shared.cue = Cue::None;
+            if (shared.busy) {
+                shared.busy = false;
+                stopped = std::move(shared.onEnd);
+                shared.onEnd = nullptr;
+            }
         }
         shared.position = 0;
     }
-    send({Command::Kind::Seek, device});
+    send({rewindOnly ? Command::Kind::Rewind : Command::Kind::Seek, device});
     if (stopped)
         postEnd(device, std::move(stopped), MciOk);
     return MciOk;
@@ -194,7 +196,8 @@ MciResult PulseWaveService::play(MciDeviceId id, MciPlayEnd onEnd)
             return MciOk;
         using Cue = Device::Shared::Cue;
         const auto now = std::chrono::steady_clock::now();
-        if (shared.cue == Cue::Waiting && now < shared.cueAt - CueEarly)
+        if ((shared.cue == Cue::Waiting || shared.cue == Cue::Sent) &&
+            (now < shared.cueAt - CueEarly || now > shared.cueAt + CueLate))
             shared.cue = Cue::None; // not the play it was readied for: that one is let go
         if (shared.cue == Cue::Ended) {
             shared.cue = Cue::None;

@@ -29,8 +29,16 @@ struct pa_stream;
 // work and returns. The sound thread connects, creates the stream and writes the sound; it keeps
 // one connection, made again whenever it was lost, and gives up on a server that stops answering
 // after a bounded time. The two threads share only the command queue and each device's
-// window-side state, under a mutex that neither holds while it waits. (The sound thread's half
-// is in PulseWaveStreams.cpp.)
+// window-side state, under a mutex that neither holds while it waits.
+//
+// One class, in four sources by job: PulseWaveService.cpp the window's side (the calls above,
+// the posts back to the event loop); PulseWaveConnection.cpp the sound thread's loop, its
+// commands, the connection and the bounds on waiting for the server; PulseWaveStreams.cpp the
+// streams; PulseWaveCue.cpp the plays readied for a moment and the heard reports. They stay one
+// class because every job acts on the same thing, a device's stream in one phase: a lost
+// connection ends or drops every stream, a stream's state decides when the connection counts as
+// hung, a cue is a stream started early. Split into classes, each would need the others' hold on
+// the device and the loop, and the one thread that owns both would be hidden behind them.
 class PulseWaveService : public IMultimediaService
 {
 public:
@@ -84,7 +92,8 @@ private:
             Close,
             Quit,
             CheckOutput,
-            Cue
+            Cue,
+            Rewind // the last play's end is behind the device, its streams left as they are
         } kind;
         std::shared_ptr<Device> device;
         std::uint64_t generation = 0;
@@ -111,7 +120,7 @@ private:
                     const SoundOutput& output);
     void postHeard(const std::shared_ptr<Device>& device, MciHeardAt at);
 
-    // Sound thread (PulseWaveStreams.cpp).
+    // Sound thread (PulseWaveConnection.cpp, PulseWaveStreams.cpp, PulseWaveCue.cpp).
     void run();
     bool runCommands();
     void addDevice(const std::shared_ptr<Device>& device);

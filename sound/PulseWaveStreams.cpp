@@ -1,14 +1,12 @@
-// The sound thread's half of PulseWaveService: the connection to the server, the streams fed
-// from the sounds held in memory, and the bounds on waiting for the server.
+// The streams of PulseWaveService, on its sound thread: a corked stream kept ready for each open
+// sound, started by a play and fed from the sound held in memory, written ahead of what has been
+// heard, and let go when the play ends.
 #include "PulseWaveDevice.h"
 #include "PulseWaveService.h"
 
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
-#include <climits>
-#include <pthread.h>
-#include <unistd.h>
 
 namespace {
 
@@ -27,13 +25,6 @@ constexpr pa_usec_t WriteAhead = 500 * PA_USEC_PER_MSEC;
 // often while a cued sound waits to be placed, so that its place follows the server closely.
 constexpr auto TopUpInterval = std::chrono::milliseconds(40);
 constexpr auto PlacingInterval = std::chrono::milliseconds(10);
-// What silence is written from.
-constexpr std::size_t SilenceBytes = 16384;
-
-std::string milliseconds(std::chrono::milliseconds span)
-{
-    return std::to_string(span.count()) + " ms";
-}
 
 // A stream let go while it was being created: disconnected once the server has made it, and
 // released when it has ended (a lost connection ends it too).
@@ -48,69 +39,7 @@ void onAbandonedStream(pa_stream* stream, void*)
     }
 }
 
-bool waitsForTheServer(Phase phase)
-{
-    return phase == Phase::Preparing || phase == Phase::Starting || phase == Phase::Sounding;
-}
-
 } // namespace
-
-void PulseWaveService::run()
-{
-    pthread_setname_np(pthread_self(), "morvando-sound");
-    while (runCommands()) {
-        checkDeadlines();
-        if (pa_mainloop_prepare(m_loop, usecsToNextDeadline()) < 0 ||
-            pa_mainloop_poll(m_loop) < 0 || pa_mainloop_dispatch(m_loop) < 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10)); // keep serving commands
-    }
-    shutdown();
-}
-
-bool PulseWaveService::runCommands()
-{
-    std::deque<Command> commands;
-    {
-        const std::lock_guard lock(m_mutex);
-        commands.swap(m_commands);
-    }
-    for (Command& command : commands) {
-        switch (command.kind) {
-        case Command::Kind::Add:
-            addDevice(command.device);
-            break;
-        case Command::Kind::Play:
-            startPlay(*command.device, command.generation);
-            break;
-        case Command::Kind::Seek:
-            seekDevice(*command.device);
-            break;
-        case Command::Kind::Close:
-            releaseDevice(command.device);
-            break;
-        case Command::Kind::Quit:
-            return false;
-        case Command::Kind::CheckOutput:
-            takeOutputCheck(command);
-            break;
-        case Command::Kind::Cue:
-            takeCue(*command.device, command);
-            break;
-        }
-    }
-    return true;
-}
-
-void PulseWaveService::addDevice(const std::shared_ptr<Device>& device)
-{
-    m_open.push_back(device);
-    // Connected ahead, so that the preview and the first bell need not wait for it; a server
-    // known to be away is left to the retries.
-    if (!m_context && m_serverState != Server::Down)
-        connectServer();
-    else
-        prepare(*device);
-}
 
 void PulseWaveService::startPlay(Device& device, std::uint64_t generation)
 {
@@ -150,53 +79,6 @@ void PulseWaveService::startPlay(Device& device, std::uint64_t generation)
         startStream(device);
 }
 
-void PulseWaveService::takeCue(Device& device, const Command& command)
-{
-    device.cuePending = true;
-    device.cueAt = command.at;
-    if (!device.silentFront &&
-        (device.phase == Phase::Prepared || device.phase == Phase::Preparing)) {
-        // The stream made ready holds the sound's first samples: one that holds silence
-        // instead is made, so that the sound can be placed behind it.
-        discardStream(device);
-        device.silentFront = true;
-        prepare(device);
-    }
-    if (Clock::now() >= device.cueAt - CueLead)
-        startCue(device);
-}
-
-void PulseWaveService::startCue(Device& device)
-{
-    using Cue = Device::Shared::Cue;
-    if (device.phase == Phase::Preparing && Clock::now() < device.cueAt)
-        return; // started as soon as its stream is ready
-    device.cuePending = false;
-    // A stream made ready with silence, and no play sounding on the device.
-    const bool ready = device.phase == Phase::Prepared && device.silentFront && device.written == 0;
-    bool taken = false;
-    std::uint64_t generation = 0;
-    {
-        const std::lock_guard lock(m_mutex);
-        Device::Shared& shared = device.shared;
-        taken = shared.busy && shared.takenAt == device.cueAt;
-        if (!taken && (shared.cue != Cue::Waiting || shared.cueAt != device.cueAt))
-            return; // let go, or readied again for another moment
-        generation = shared.generation;
-        if (!ready && !taken) {
-            shared.cue = Cue::None; // the play at its moment starts the sound when it is called
-            return;
-        }
-    }
-    if (!ready) {
-        startPlay(device, generation); // taken up already: it starts now
-        return;
-    }
-    device.generation = generation;
-    device.atEnd = false; // a cued play is from the start
-    uncork(device, true);
-}
-
 void PulseWaveService::seekDevice(Device& device)
 {
     device.cuePending = false;
@@ -212,116 +94,10 @@ void PulseWaveService::seekDevice(Device& device)
     prepare(device);
 }
 
-void PulseWaveService::releaseDevice(const std::shared_ptr<Device>& device)
-{
-    stopStream(*device);
-    device->phase = Phase::Idle;
-    device->sound.close();
-    m_open.erase(std::remove(m_open.begin(), m_open.end(), device), m_open.end());
-    {
-        const std::lock_guard lock(m_mutex);
-        device->shared.released = true;
-    }
-    m_released.notify_all();
-}
-
-void PulseWaveService::shutdown()
-{
-    while (!m_open.empty())
-        releaseDevice(m_open.back());
-    dropContext();
-}
-
-bool PulseWaveService::anyDevice() const
-{
-    return !m_open.empty();
-}
-
 void PulseWaveService::rewind(Device& device, std::int64_t frame)
 {
     device.allWritten = false;
     device.written = frame;
-}
-
-void PulseWaveService::connectServer()
-{
-    if (m_context)
-        return;
-    m_retryAt = {};
-    pa_proplist* props = pa_proplist_new();
-    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Morvando");
-    m_context = pa_context_new_with_proplist(pa_mainloop_get_api(m_loop), "Morvando", props);
-    pa_proplist_free(props);
-    if (!m_context) {
-        serverLost("out of memory");
-        return;
-    }
-    pa_context_set_state_callback(m_context, onContextState, this);
-    m_connectDeadline = Clock::now() + ConnectTimeout;
-    const char* server = m_server.isEmpty() ? nullptr : m_server.constData();
-    if (pa_context_connect(m_context, server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-        serverLost(m_context ? pa_strerror(pa_context_errno(m_context)) : "refused");
-}
-
-void PulseWaveService::contextReady()
-{
-    m_connectDeadline = {};
-    if (m_serverState == Server::Down)
-        postLog(false, "sound server back");
-    m_serverState = Server::Up;
-    m_outputs.watch(m_context);
-    for (const auto& device : m_open) {
-        if (device->phase == Phase::Waiting)
-            startStream(*device);
-        else
-            prepare(*device);
-    }
-}
-
-void PulseWaveService::serverLost(const std::string& reason, bool hung)
-{
-    dropContext();
-    if (m_serverState != Server::Down)
-        postLog(true, "sound server lost: " + reason);
-    m_serverState = Server::Down;
-    // Tried again now and then, so that the first bell after it is back need not connect. A
-    // server that accepts but does not answer is asked again at once: a connection waiting on
-    // it is taken up the moment it runs again.
-    if (anyDevice())
-        m_retryAt =
-            Clock::now() + (hung ? Clock::duration::zero() : Clock::duration(RetryInterval));
-}
-
-void PulseWaveService::dropContext()
-{
-    for (const auto& device : m_open) {
-        switch (device->phase) {
-        case Phase::Idle:
-            break;
-        case Phase::Preparing:
-        case Phase::Prepared:
-            discardStream(*device);
-            break;
-        case Phase::Sounding:
-            endPlay(*device, device->answered ? MciPlaybackFailed : MciNoSoundServer);
-            break;
-        case Phase::Waiting:
-        case Phase::Starting:
-            endPlay(*device, MciNoSoundServer);
-            break;
-        }
-    }
-    m_connectDeadline = {};
-    // Nothing is known of a server that is gone; a check waiting for it gets that answer.
-    m_outputs.forget();
-    publishOutputs();
-    answerChecks(true);
-    if (!m_context)
-        return;
-    pa_context_set_state_callback(m_context, nullptr, nullptr);
-    pa_context_disconnect(m_context);
-    pa_context_unref(m_context);
-    m_context = nullptr;
 }
 
 void PulseWaveService::prepare(Device& device)
@@ -447,6 +223,9 @@ void PulseWaveService::endPlay(Device& device, MciResult result)
             onEnd = std::move(shared.onEnd);
             shared.onEnd = nullptr;
             shared.takenAt = {};
+            // The cue this stream played is over, whoever took it up.
+            if (cued && shared.cue != Cue::None && shared.cueAt == device.cueAt)
+                shared.cue = Cue::None;
         } else if (cued && current && shared.cue == Cue::Sent && shared.cueAt == device.cueAt) {
             // No play has taken the cue up yet: the one that does finds it played out, unless
             // it failed, and then plays it again.
@@ -528,77 +307,6 @@ void PulseWaveService::publishPosition(Device& device)
         device.shared.position = position;
 }
 
-void PulseWaveService::checkDeadlines()
-{
-    const Clock::time_point now = Clock::now();
-    if (m_context && m_connectDeadline != Clock::time_point{} && now >= m_connectDeadline) {
-        serverLost("no answer in " + milliseconds(ConnectTimeout), true);
-        return;
-    }
-    for (const auto& device : m_open) {
-        if (device->cueDropped) {
-            // Only silence went out: the stream is let go and made ready again.
-            discardStream(*device);
-            prepare(*device);
-        }
-        if (device->cuePending && now >= device->cueAt - CueLead)
-            startCue(*device);
-    }
-    for (const auto& device : m_open)
-        if (device->phase == Phase::Sounding && now >= device->topUpAt)
-            topUp(*device);
-    for (const auto& device : m_open) {
-        if (waitsForTheServer(device->phase) && now >= device->deadline) {
-            // One stream that gets no answer means a server that gives none: start afresh.
-            serverLost(device->phase == Phase::Sounding && device->answered
-                           ? "no answer for " + milliseconds(StallTimeout)
-                           : "no answer in " + milliseconds(StreamTimeout),
-                       true);
-            return;
-        }
-    }
-    if (!m_context && m_retryAt != Clock::time_point{} && now >= m_retryAt) {
-        m_retryAt = {};
-        if (anyDevice())
-            connectServer();
-    }
-}
-
-int PulseWaveService::usecsToNextDeadline() const
-{
-    Clock::time_point next = Clock::time_point::max();
-    if (m_context && m_connectDeadline != Clock::time_point{})
-        next = std::min(next, m_connectDeadline);
-    for (const auto& device : m_open) {
-        if (waitsForTheServer(device->phase))
-            next = std::min(next, device->deadline);
-        if (device->phase == Phase::Sounding)
-            next = std::min(next, device->topUpAt);
-        if (device->cuePending)
-            next = std::min(next, device->phase == Phase::Preparing ? device->cueAt
-                                                                    : device->cueAt - CueLead);
-        if (device->cueDropped)
-            next = Clock::now();
-    }
-    if (!m_context && m_retryAt != Clock::time_point{})
-        next = std::min(next, m_retryAt);
-    if (next == Clock::time_point::max())
-        return -1;
-    const auto usecs =
-        std::chrono::duration_cast<std::chrono::microseconds>(next - Clock::now()).count();
-    return static_cast<int>(std::clamp<std::int64_t>(usecs + 1, 0, INT_MAX));
-}
-
-void PulseWaveService::onContextState(pa_context* context, void* self)
-{
-    auto* service = static_cast<PulseWaveService*>(self);
-    const pa_context_state_t state = pa_context_get_state(context);
-    if (state == PA_CONTEXT_READY)
-        service->contextReady();
-    else if (!PA_CONTEXT_IS_GOOD(state))
-        service->serverLost(pa_strerror(pa_context_errno(context)));
-}
-
 void PulseWaveService::onStreamState(pa_stream* stream, void* userdata)
 {
     Device& device = *static_cast<Device*>(userdata);
@@ -649,27 +357,6 @@ void PulseWaveService::onStreamTiming(pa_stream* stream, void* userdata)
 }
 
 void PulseWaveService::onTimingInfo(pa_stream*, int, void*) {}
-
-void PulseWaveService::tellHeardOnce(Device& device)
-{
-    if (device.heardTold || !device.placed || device.soundAt < 0 || !device.stream)
-        return;
-    const pa_timing_info* timing = pa_stream_get_timing_info(device.stream);
-    pa_usec_t time = 0;
-    if (!timing || !timing->playing || timing->read_index_corrupt ||
-        pa_stream_get_time(device.stream, &time) != 0)
-        return;
-    const auto rate = static_cast<std::int64_t>(device.sound.rate());
-    const auto soundUsec = device.soundAt * std::int64_t{PA_USEC_PER_SEC} / rate;
-    const auto past = static_cast<std::int64_t>(time) - lateBy(device) - soundUsec;
-    if (past <= 0)
-        return; // not heard yet
-    device.heardTold = true;
-    const auto heardAt = Clock::now() - std::chrono::microseconds(past);
-    for (const auto& open : m_open)
-        if (open.get() == &device)
-            postHeard(open, heardAt);
-}
 
 void PulseWaveService::onStreamWrite(pa_stream*, std::size_t bytes, void* userdata)
 {
@@ -751,71 +438,6 @@ void PulseWaveService::writeSound(Device& device, std::int64_t frames)
         device.allWritten = true;
 }
 
-std::int64_t PulseWaveService::lateBy(const Device& device) const
-{
-    // PipeWire's pulse server takes a stream's samples a period ahead of the cycle that plays
-    // them and counts them as played when taken: its report is a period early.
-    if (!m_outputs.readsInPeriods() || device.periodBytes <= 0 || !device.stream)
-        return 0;
-    return static_cast<std::int64_t>(pa_bytes_to_usec(
-        static_cast<std::uint64_t>(device.periodBytes), pa_stream_get_sample_spec(device.stream)));
-}
-
-void PulseWaveService::placeSound(Device& device)
-{
-    const pa_timing_info* timing = pa_stream_get_timing_info(device.stream);
-    pa_usec_t time = 0;
-    if (!timing || !timing->playing || timing->read_index_corrupt ||
-        pa_stream_get_time(device.stream, &time) != 0)
-        return; // not started yet, or not reported
-    // The frame heard now, and the moment's distance from now, as the server's clock counts.
-    const auto rate = static_cast<std::int64_t>(device.sound.rate());
-    const auto untilMoment =
-        std::chrono::duration_cast<std::chrono::microseconds>(device.cueAt - Clock::now()).count();
-    const std::int64_t at = static_cast<std::int64_t>(time) * rate / std::int64_t{PA_USEC_PER_SEC} +
-                            (untilMoment - lateBy(device)) * rate / std::int64_t{PA_USEC_PER_SEC};
-    // Late, it goes out at once, whole.
-    device.soundAt = std::max(at, device.silence);
-}
-
-bool PulseWaveService::mayPlaceSound(Device& device)
-{
-    using Cue = Device::Shared::Cue;
-    const std::lock_guard lock(m_mutex);
-    Device::Shared& shared = device.shared;
-    if (shared.generation == device.generation) {
-        if (shared.busy && shared.takenAt == device.cueAt)
-            return true; // taken up already
-        if ((shared.cue == Cue::Waiting || shared.cue == Cue::Sent) &&
-            shared.cueAt == device.cueAt) {
-            shared.cue = Cue::Sent;
-            return true;
-        }
-    }
-    device.cueDropped = true; // withdrawn: only silence went out
-    return false;
-}
-
-void PulseWaveService::writeSilence(Device& device, std::int64_t frames)
-{
-    static const std::vector<char> zeros(SilenceBytes, 0);
-    const std::size_t frameBytes = device.sound.frameBytes();
-    const std::size_t chunkFrames = std::max<std::size_t>(1, SilenceBytes / frameBytes);
-    std::vector<char> wide;
-    while (frames > 0) {
-        const auto now = std::min<std::size_t>(static_cast<std::size_t>(frames), chunkFrames);
-        const std::size_t bytes = now * frameBytes;
-        const char* data = zeros.data();
-        if (bytes > zeros.size()) { // a frame wider than the block of silence
-            wide.assign(bytes, 0);
-            data = wide.data();
-        }
-        pa_stream_write(device.stream, data, bytes, nullptr, 0, PA_SEEK_RELATIVE);
-        device.silence += static_cast<std::int64_t>(now);
-        frames -= static_cast<std::int64_t>(now);
-    }
-}
-
 void PulseWaveService::topUp(Device& device)
 {
     device.topUpAt = Clock::now() + (device.placed ? TopUpInterval : PlacingInterval);
@@ -832,44 +454,4 @@ void PulseWaveService::onDrained(pa_stream*, int, void* userdata)
     pa_operation_unref(device.drain);
     device.drain = nullptr;
     device.service->endPlay(device, MciOk);
-}
-
-void PulseWaveService::takeOutputCheck(Command& command)
-{
-    // The outputs are kept fresh by the server's notices: what is known answers at once, a
-    // change being read or a connection being made answers once it is done, and without a
-    // connection the answer is Unknown.
-    m_checks.push_back({command.device, std::move(command.notice), m_outputs.awaited()});
-    if (!m_context)
-        answerChecks(true);
-    else if (m_outputs.known())
-        answerChecks();
-}
-
-void PulseWaveService::outputsRead()
-{
-    publishOutputs();
-    answerChecks();
-}
-
-void PulseWaveService::publishOutputs()
-{
-    const std::lock_guard lock(m_mutex);
-    for (const auto& device : m_open)
-        device->shared.output = m_outputs.into(device->stream);
-}
-
-void PulseWaveService::answerChecks(bool lost)
-{
-    std::vector<OutputCheck> waiting;
-    for (OutputCheck& check : m_checks) {
-        if (!lost && check.reading > m_outputs.readings()) {
-            waiting.push_back(std::move(check));
-            continue;
-        }
-        const auto device = check.device.lock();
-        postOutput(check.device, std::move(check.notice),
-                   device && !lost ? m_outputs.into(device->stream) : SoundOutput{});
-    }
-    m_checks = std::move(waiting);
 }

@@ -629,3 +629,28 @@ TEST_F(CuedPlayTest, AWithdrawnCueIsHeardWholeOrNotAtAll)
     for (const double seconds : heardTones)
         EXPECT_NEAR(seconds, ToneSeconds, 0.02);
 }
+
+// Bells a second apart, as a timetable's last minutes can have them: each is readied while the
+// one before still sounds, and the tick that plays one is late now and then. Every bell is
+// heard, once and whole.
+TEST_F(CuedPlayTest, BellsOnConsecutiveSecondsAreEachHeardOnceEvenAfterALateTick)
+{
+    MciHeardAt at = in(700);
+    cue(at);
+    const int lateBy[] = {3, 60, 3, 3, 120, 3};
+    for (const int late : lateBy) {
+        waitUntil(at + std::chrono::milliseconds(late));
+        playNow();
+        at += std::chrono::seconds(1);
+        cue(at); // the next second's bell, while this one sounds
+    }
+    waitUntil(at); // the last cue is not played: withdrawn, as an entry changed in its last second
+    static_cast<void>(service.withdrawCue(id));
+    QTest::qWait(500);
+    const std::vector<double> heardTones = tones();
+    // Six played; the seventh either not at all or whole, as the withdraw came at its moment.
+    ASSERT_GE(heardTones.size(), 6u);
+    ASSERT_LE(heardTones.size(), 7u);
+    for (const double seconds : heardTones)
+        EXPECT_NEAR(seconds, ToneSeconds, 0.02);
+}

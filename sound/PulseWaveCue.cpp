@@ -1,0 +1,154 @@
+// The cues of PulseWaveService, on its sound thread: a play readied for a moment a second or so
+// ahead starts its stream with silence in front and places the sound's first sample where the
+// server's own timing report says it is heard at that moment; the same report dates each play's
+// first sample for the bell log.
+#include "PulseWaveDevice.h"
+#include "PulseWaveService.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Phase = PulseWaveService::Device::Phase;
+
+// What silence is written from.
+constexpr std::size_t SilenceBytes = 16384;
+
+} // namespace
+
+void PulseWaveService::takeCue(Device& device, const Command& command)
+{
+    device.cuePending = true;
+    device.cueAt = command.at;
+    if (!device.silentFront &&
+        (device.phase == Phase::Prepared || device.phase == Phase::Preparing)) {
+        // The stream made ready holds the sound's first samples: one that holds silence
+        // instead is made, so that the sound can be placed behind it.
+        discardStream(device);
+        device.silentFront = true;
+        prepare(device);
+    }
+    if (Clock::now() >= device.cueAt - CueLead)
+        startCue(device);
+}
+
+void PulseWaveService::startCue(Device& device)
+{
+    using Cue = Device::Shared::Cue;
+    if (device.phase == Phase::Preparing && Clock::now() < device.cueAt)
+        return; // started as soon as its stream is ready
+    device.cuePending = false;
+    // A stream made ready with silence, and no play sounding on the device.
+    const bool ready = device.phase == Phase::Prepared && device.silentFront && device.written == 0;
+    bool taken = false;
+    std::uint64_t generation = 0;
+    {
+        const std::lock_guard lock(m_mutex);
+        Device::Shared& shared = device.shared;
+        taken = shared.busy && shared.takenAt == device.cueAt;
+        if (!taken && (shared.cue != Cue::Waiting || shared.cueAt != device.cueAt))
+            return; // let go, or readied again for another moment
+        generation = shared.generation;
+        if (!ready && !taken) {
+            shared.cue = Cue::None; // the play at its moment starts the sound when it is called
+            return;
+        }
+    }
+    if (!ready) {
+        startPlay(device, generation); // taken up already: it starts now
+        return;
+    }
+    device.generation = generation;
+    device.atEnd = false; // a cued play is from the start
+    uncork(device, true);
+}
+
+void PulseWaveService::tellHeardOnce(Device& device)
+{
+    if (device.heardTold || !device.placed || device.soundAt < 0 || !device.stream)
+        return;
+    const pa_timing_info* timing = pa_stream_get_timing_info(device.stream);
+    pa_usec_t time = 0;
+    if (!timing || !timing->playing || timing->read_index_corrupt ||
+        pa_stream_get_time(device.stream, &time) != 0)
+        return;
+    const auto rate = static_cast<std::int64_t>(device.sound.rate());
+    const auto soundUsec = device.soundAt * std::int64_t{PA_USEC_PER_SEC} / rate;
+    const auto past = static_cast<std::int64_t>(time) - lateBy(device) - soundUsec;
+    if (past <= 0)
+        return; // not heard yet
+    device.heardTold = true;
+    const auto heardAt = Clock::now() - std::chrono::microseconds(past);
+    for (const auto& open : m_open)
+        if (open.get() == &device)
+            postHeard(open, heardAt);
+}
+
+std::int64_t PulseWaveService::lateBy(const Device& device) const
+{
+    // PipeWire's pulse server takes a stream's samples a period ahead of the cycle that plays
+    // them and counts them as played when taken: its report is a period early.
+    if (!m_outputs.readsInPeriods() || device.periodBytes <= 0 || !device.stream)
+        return 0;
+    return static_cast<std::int64_t>(pa_bytes_to_usec(
+        static_cast<std::uint64_t>(device.periodBytes), pa_stream_get_sample_spec(device.stream)));
+}
+
+void PulseWaveService::placeSound(Device& device)
+{
+    const pa_timing_info* timing = pa_stream_get_timing_info(device.stream);
+    pa_usec_t time = 0;
+    if (!timing || !timing->playing || timing->read_index_corrupt ||
+        pa_stream_get_time(device.stream, &time) != 0)
+        return; // not started yet, or not reported
+    // The frame heard now, and the moment's distance from now, as the server's clock counts.
+    const auto rate = static_cast<std::int64_t>(device.sound.rate());
+    const auto untilMoment =
+        std::chrono::duration_cast<std::chrono::microseconds>(device.cueAt - Clock::now()).count();
+    const std::int64_t at = static_cast<std::int64_t>(time) * rate / std::int64_t{PA_USEC_PER_SEC} +
+                            (untilMoment - lateBy(device)) * rate / std::int64_t{PA_USEC_PER_SEC};
+    // Late, it goes out at once, whole.
+    device.soundAt = std::max(at, device.silence);
+}
+
+bool PulseWaveService::mayPlaceSound(Device& device)
+{
+    using Cue = Device::Shared::Cue;
+    const std::lock_guard lock(m_mutex);
+    Device::Shared& shared = device.shared;
+    if (shared.generation == device.generation) {
+        if (shared.busy && shared.takenAt == device.cueAt)
+            return true; // taken up already
+        if ((shared.cue == Cue::Waiting || shared.cue == Cue::Sent) &&
+            shared.cueAt == device.cueAt) {
+            shared.cue = Cue::Sent;
+            return true;
+        }
+    }
+    device.cueDropped = true; // withdrawn: only silence went out
+    return false;
+}
+
+void PulseWaveService::writeSilence(Device& device, std::int64_t frames)
+{
+    static const std::vector<char> zeros(SilenceBytes, 0);
+    const std::size_t frameBytes = device.sound.frameBytes();
+    const std::size_t chunkFrames = std::max<std::size_t>(1, SilenceBytes / frameBytes);
+    std::vector<char> wide;
+    while (frames > 0) {
+        const auto now = std::min<std::size_t>(static_cast<std::size_t>(frames), chunkFrames);
+        const std::size_t bytes = now * frameBytes;
+        const char* data = zeros.data();
+        if (bytes > zeros.size()) { // a frame wider than the block of silence
+            wide.assign(bytes, 0);
+            data = wide.data();
+        }
+        pa_stream_write(device.stream, data, bytes, nullptr, 0, PA_SEEK_RELATIVE);
+        device.silence += static_cast<std::int64_t>(now);
+        frames -= static_cast<std::int64_t>(now);
+    }
+}
