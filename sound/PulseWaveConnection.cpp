@@ -209,7 +209,7 @@ void PulseWaveService::checkDeadlines()
             std::uint64_t taken = 0;
             {
                 const std::lock_guard lock(m_mutex);
-                if (device->shared.busy && device->shared.takenAt == device->cueAt)
+                if (device->shared.busy && device->shared.takenAt == device->streamCueAt)
                     taken = device->shared.generation;
             }
             if (taken != 0)

@@ -59,11 +59,13 @@ void PulseWaveService::startCue(Device& device)
         }
     }
     if (!ready) {
+        device.streamCueAt = device.cueAt;
         startPlay(device, generation); // taken up already: it starts now
         return;
     }
     device.generation = generation;
     device.atEnd = false; // a cued play is from the start
+    device.streamCueAt = device.cueAt;
     uncork(device, true);
 }
 
@@ -108,7 +110,8 @@ void PulseWaveService::placeSound(Device& device)
     // The frame heard now, and the moment's distance from now, as the server's clock counts.
     const auto rate = static_cast<std::int64_t>(device.sound.rate());
     const auto untilMoment =
-        std::chrono::duration_cast<std::chrono::microseconds>(device.cueAt - Clock::now()).count();
+        std::chrono::duration_cast<std::chrono::microseconds>(device.streamCueAt - Clock::now())
+            .count();
     const std::int64_t at = static_cast<std::int64_t>(time) * rate / std::int64_t{PA_USEC_PER_SEC} +
                             (untilMoment - lateBy(device)) * rate / std::int64_t{PA_USEC_PER_SEC};
     // Late, it goes out at once, whole.
@@ -121,10 +124,10 @@ bool PulseWaveService::mayPlaceSound(Device& device)
     const std::lock_guard lock(m_mutex);
     Device::Shared& shared = device.shared;
     if (shared.generation == device.generation) {
-        if (shared.busy && shared.takenAt == device.cueAt)
+        if (shared.busy && shared.takenAt == device.streamCueAt)
             return true; // taken up already
         if ((shared.cue == Cue::Waiting || shared.cue == Cue::Sent) &&
-            shared.cueAt == device.cueAt) {
+            shared.cueAt == device.streamCueAt) {
             shared.cue = Cue::Sent;
             return true;
         }

@@ -86,4 +86,6 @@ struct PulseWaveService::Device
     // A cue taken from the window: started CueLead before its moment, once the stream is ready.
     bool cuePending = false;
     std::chrono::steady_clock::time_point cueAt{};
+    // The moment of the cue the stream now plays; a cue for the next moment may already wait.
+    std::chrono::steady_clock::time_point streamCueAt{};
 };

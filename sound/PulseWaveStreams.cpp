@@ -224,9 +224,10 @@ void PulseWaveService::endPlay(Device& device, MciResult result)
             shared.onEnd = nullptr;
             shared.takenAt = {};
             // The cue this stream played is over, whoever took it up.
-            if (cued && shared.cue != Cue::None && shared.cueAt == device.cueAt)
+            if (cued && shared.cue != Cue::None && shared.cueAt == device.streamCueAt)
                 shared.cue = Cue::None;
-        } else if (cued && current && shared.cue == Cue::Sent && shared.cueAt == device.cueAt) {
+        } else if (cued && current && shared.cue == Cue::Sent &&
+                   shared.cueAt == device.streamCueAt) {
             // No play has taken the cue up yet: the one that does finds it played out, unless
             // it failed, and then plays it again.
             untaken = true;
