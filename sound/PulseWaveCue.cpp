@@ -22,6 +22,15 @@ constexpr std::size_t SilenceBytes = 16384;
 
 void PulseWaveService::takeCue(Device& device, const Command& command)
 {
+    if (m_outputs.readsInPeriods()) {
+        // On PipeWire's pulse server a stream started early with silence now and then starts
+        // playing a tenth of a second or more late, and the bell with it: there each bell
+        // starts at its Play call, as a cue that cannot be met does.
+        const std::lock_guard lock(m_mutex);
+        if (device.shared.cue == Device::Shared::Cue::Waiting && device.shared.cueAt == command.at)
+            device.shared.cue = Device::Shared::Cue::None;
+        return;
+    }
     device.cuePending = true;
     device.cueAt = command.at;
     if (!device.silentFront &&
