@@ -22,15 +22,6 @@ constexpr std::size_t SilenceBytes = 16384;
 
 void PulseWaveService::takeCue(Device& device, const Command& command)
 {
-    if (m_outputs.readsInPeriods()) {
-        // On PipeWire's pulse server a stream started early with silence now and then starts
-        // playing a tenth of a second or more late, and the bell with it: there each bell
-        // starts at its Play call, as a cue that cannot be met does.
-        const std::lock_guard lock(m_mutex);
-        if (device.shared.cue == Device::Shared::Cue::Waiting && device.shared.cueAt == command.at)
-            device.shared.cue = Device::Shared::Cue::None;
-        return;
-    }
     device.cuePending = true;
     device.cueAt = command.at;
     if (!device.silentFront &&
@@ -82,14 +73,11 @@ void PulseWaveService::tellHeardOnce(Device& device)
 {
     if (device.heardTold || !device.placed || device.soundAt < 0 || !device.stream)
         return;
-    const pa_timing_info* timing = pa_stream_get_timing_info(device.stream);
-    pa_usec_t time = 0;
-    if (!timing || !timing->playing || timing->read_index_corrupt ||
-        pa_stream_get_time(device.stream, &time) != 0)
+    std::int64_t heardNow = 0;
+    if (!heardUsecNow(device, heardNow))
         return;
     const auto rate = static_cast<std::int64_t>(device.sound.rate());
-    const auto soundUsec = device.soundAt * std::int64_t{PA_USEC_PER_SEC} / rate;
-    const auto past = static_cast<std::int64_t>(time) - lateBy(device) - soundUsec;
+    const auto past = heardNow - device.soundAt * std::int64_t{PA_USEC_PER_SEC} / rate;
     if (past <= 0)
         return; // not heard yet
     device.heardTold = true;
@@ -97,6 +85,52 @@ void PulseWaveService::tellHeardOnce(Device& device)
     for (const auto& open : m_open)
         if (open.get() == &device)
             postHeard(open, heardAt);
+}
+
+bool PulseWaveService::takeTimingReport(Device& device)
+{
+    // The stream's time is read off the server's own reports. libpulse's interpolation now
+    // and then counts the time a stream stood corked before its start as played, and holds
+    // that figure until the real one catches up: a sound placed by it was a tenth of a second
+    // late or more. A server that takes a stream's samples a period at a time reports a
+    // position that lags more the later in its period the report is made: the reports since
+    // the start are averaged.
+    const pa_timing_info* timing = pa_stream_get_timing_info(device.stream);
+    if (!timing || !timing->playing || timing->read_index_corrupt || timing->read_index < 0)
+        return device.reports > 0;
+    using namespace std::chrono;
+    const system_clock::time_point reported{seconds(timing->timestamp.tv_sec) +
+                                            microseconds(timing->timestamp.tv_usec)};
+    if (reported == device.lastReport || reported < device.startedAt ||
+        reported > system_clock::now())
+        return device.reports > 0; // taken in already, from before the start, or the clock
+                                   // was set meanwhile
+    device.lastReport = reported;
+    // What the server had taken when it reported, less what its output still held then,
+    // against the clock.
+    const auto offset =
+        static_cast<std::int64_t>(pa_bytes_to_usec(static_cast<std::uint64_t>(timing->read_index),
+                                                   pa_stream_get_sample_spec(device.stream))) -
+        static_cast<std::int64_t>(timing->sink_usec) -
+        duration_cast<microseconds>(reported.time_since_epoch()).count();
+    if (device.reports == 0) {
+        device.firstOffset = offset;
+        device.offsetSum = 0;
+    }
+    device.offsetSum += offset - device.firstOffset;
+    ++device.reports;
+    return true;
+}
+
+bool PulseWaveService::heardUsecNow(Device& device, std::int64_t& usec)
+{
+    if (!takeTimingReport(device))
+        return false;
+    using namespace std::chrono;
+    usec = device.firstOffset + device.offsetSum / device.reports +
+           duration_cast<microseconds>(system_clock::now().time_since_epoch()).count() -
+           lateBy(device);
+    return true;
 }
 
 std::int64_t PulseWaveService::lateBy(const Device& device) const
@@ -111,18 +145,15 @@ std::int64_t PulseWaveService::lateBy(const Device& device) const
 
 void PulseWaveService::placeSound(Device& device)
 {
-    const pa_timing_info* timing = pa_stream_get_timing_info(device.stream);
-    pa_usec_t time = 0;
-    if (!timing || !timing->playing || timing->read_index_corrupt ||
-        pa_stream_get_time(device.stream, &time) != 0)
+    std::int64_t heardNow = 0;
+    if (!heardUsecNow(device, heardNow))
         return; // not started yet, or not reported
-    // The frame heard now, and the moment's distance from now, as the server's clock counts.
+    // The moment's distance from now added to the time heard now, as the server counts it.
     const auto rate = static_cast<std::int64_t>(device.sound.rate());
     const auto untilMoment =
         std::chrono::duration_cast<std::chrono::microseconds>(device.streamCueAt - Clock::now())
             .count();
-    const std::int64_t at = static_cast<std::int64_t>(time) * rate / std::int64_t{PA_USEC_PER_SEC} +
-                            (untilMoment - lateBy(device)) * rate / std::int64_t{PA_USEC_PER_SEC};
+    const std::int64_t at = (heardNow + untilMoment) * rate / std::int64_t{PA_USEC_PER_SEC};
     // Late, it goes out at once, whole.
     device.soundAt = std::max(at, device.silence);
 }

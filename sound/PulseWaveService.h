@@ -129,7 +129,11 @@ private:
     void startCue(Device& device);
     void placeSound(Device& device); // a cued play's sound, from the server's timing
     std::int64_t lateBy(const Device& device) const; // usecs the server's report is early
-    bool mayPlaceSound(Device& device);              // false when the cue was withdrawn meanwhile
+    // The stream's time heard now, in usecs, from the server's reports since the stream
+    // started; false without one. takeTimingReport takes in the latest report.
+    bool takeTimingReport(Device& device);
+    bool heardUsecNow(Device& device, std::int64_t& usec);
+    bool mayPlaceSound(Device& device); // false when the cue was withdrawn meanwhile
     void writeSilence(Device& device, std::int64_t frames);
     void writeSound(Device& device, std::int64_t frames);
     void tellHeardOnce(Device& device);

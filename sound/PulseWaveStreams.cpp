@@ -185,6 +185,8 @@ void PulseWaveService::streamReady(Device& device)
 void PulseWaveService::uncork(Device& device, bool cued)
 {
     device.phase = Phase::Sounding;
+    device.startedAt = std::chrono::system_clock::now();
+    device.reports = 0;
     device.answered = false;
     device.deadline = Clock::now() + StreamTimeout; // for the server's first answer
     device.topUpAt = Clock::now() + (cued ? PlacingInterval : TopUpInterval);

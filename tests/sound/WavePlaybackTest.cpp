@@ -524,8 +524,6 @@ protected:
         }
     }
 
-    // The suite's PipeWire run (tests/pipewire/with-pipewire.sh) says so.
-    static bool onPipeWire() { return qEnvironmentVariableIsSet("MORVANDO_PIPEWIRE_KILL"); }
     static MciHeardAt in(int ms)
     {
         return std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -595,8 +593,6 @@ TEST_F(CuedPlayTest, ThePlayAtTheMomentTakesTheCueUpAndItIsHeardOnceWhole)
 
 TEST_F(CuedPlayTest, APlayLateForItsCueFindsItPlayedOutAndDoesNotRingAgain)
 {
-    if (onPipeWire())
-        GTEST_SKIP() << "PipeWire's pulse server: each bell starts at its play, not from a cue";
     const MciHeardAt at = in(600);
     cue(at);
     waitUntil(at + std::chrono::milliseconds(700)); // the window was held up: the tone is over
@@ -613,8 +609,6 @@ TEST_F(CuedPlayTest, APlayLateForItsCueFindsItPlayedOutAndDoesNotRingAgain)
 // and withdrawCue says which.
 TEST_F(CuedPlayTest, AWithdrawnCueIsHeardWholeOrNotAtAll)
 {
-    if (onPipeWire())
-        GTEST_SKIP() << "PipeWire's pulse server: each bell starts at its play, not from a cue";
     int rungWhole = 0;
     for (const int offset : {-200, -60, -30, -15, -8, -4, 0, 4, 100}) {
         const MciHeardAt at = in(600);
