@@ -20,7 +20,7 @@ BELL_TOLERANCE=${BELL_TOLERANCE:-0.150}
 # silence; a network transport may leave short gaps inside a sound and needs a longer one.
 BELL_MAX_LEN=${BELL_MAX_LEN:-0.36}
 SOUND_GAP=${SOUND_GAP:-0.05}
-EARLY_SLACK=0.030
+EARLY_SLACK=${EARLY_SLACK:-0.030}
 RATE=44100
 FAKE_START=$((7 * 3600 + 59 * 60 + 20)) # 07:59:20: time for a slow machine to do the set-up
 BELLS=(28800 28815 28830)                # 08:00:00, 08:00:15, 08:00:30
