@@ -56,11 +56,14 @@ protected:
         Form2->BitBtn3->click();
     }
 
-    // The sound server reports the bell's first sample heard `ms` after the clock's time.
+    // The sound server reports the bell's first sample heard `ms` after the clock's time. The
+    // log reads the report against the real clock when it writes the line, a few microseconds
+    // later: the report is made 40 us later than asked, so that the line shows `ms` to its tenth
+    // for up to 90 us between the two on a busy machine.
     void HeardAfter(double ms)
     {
         sound.heard(std::chrono::steady_clock::now() +
-                    std::chrono::microseconds(static_cast<long long>(ms * 1000)));
+                    std::chrono::microseconds(static_cast<long long>(ms * 1000) + 40));
     }
 
     QStringList Lines(const char* prefix) const
@@ -89,7 +92,7 @@ TEST_F(BellLogTest, EachBellIsLoggedWithTheDelayOfItsPlayAndWhenItWasHeard)
     Form4->Entry(1)->SetText(QStringLiteral("23:59:59"));
     At(23, 59, 58);
     At(0, 0, 0, 500); // the delay runs on across midnight
-    HeardAfter(0.25);
+    HeardAfter(0.2);
     EXPECT_EQ(Lines("morvando.bell"),
               (QStringList{QStringLiteral(
                                "morvando.bell: entry 1 (08:00:00) rung, Play +4 ms, heard +0.5 ms"),
