@@ -69,6 +69,7 @@ echo "default output: $(pactl get-default-sink), tunnel to sink hall of $HALL_SE
 # The network transport adds its own latency, and on a busy machine a short gap inside a sound:
 # here the test checks that every bell arrives, once and whole, not when or how smoothly. A bell
 # readied ahead is placed by the latency the tunnel reports, which PipeWire's tunnel overstates
-# by some tens of milliseconds: such a bell may arrive that much before its second.
+# (by 20 to 115 ms in these runs): such a bell may arrive that much before its second, never
+# more than the 250 ms its stream is started ahead.
 REC_SERVER="$HALL_SERVER" REC_DEVICE=hall.monitor BELL_TOLERANCE=${TUNNEL_TOLERANCE:-0.8} \
-    EARLY_SLACK=0.1 BELL_MAX_LEN=0.6 SOUND_GAP=0.2 bash "$here/schoolday.sh"
+    EARLY_SLACK=0.25 BELL_MAX_LEN=0.6 SOUND_GAP=0.2 bash "$here/schoolday.sh"
