@@ -54,17 +54,17 @@ void MonitorRecorder::Run()
     }
 }
 
-std::vector<double> MonitorRecorder::Onsets(int threshold) const
+std::vector<MonitorRecorder::Onset> MonitorRecorder::Onsets(int threshold) const
 {
     const std::lock_guard lock(m_mutex);
-    std::vector<double> onsets;
+    std::vector<Onset> onsets;
     constexpr std::size_t Gap = Rate / 20;
     bool sounding = false;
     std::size_t last = 0;
     for (std::size_t i = 0; i < m_samples.size(); ++i) {
         if (std::abs(static_cast<int>(m_samples[i])) > threshold) {
             if (!sounding)
-                onsets.push_back(m_blockRead[i / BlockFrames]);
+                onsets.push_back({m_blockRead[i / BlockFrames], i});
             sounding = true;
             last = i;
         } else if (sounding && i - last > Gap) {

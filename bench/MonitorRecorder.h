@@ -30,9 +30,13 @@ public:
     bool Start(std::string& error);
     void Stop();
 
-    // Real times (seconds since the epoch) at which a sound louder than threshold, after at
-    // least 50 ms below it, had reached the recorder.
-    std::vector<double> Onsets(int threshold) const;
+    struct Onset
+    {
+        double at;          // real time (seconds since the epoch) it had reached the recorder
+        std::size_t sample; // its first loud sample's index in the recording
+    };
+    // The sounds louder than threshold, each after at least 50 ms below it.
+    std::vector<Onset> Onsets(int threshold) const;
 
 private:
     void Run();

@@ -2,6 +2,9 @@
 // the delay from the turn of its second to the player's Play call and to its first sample on
 // the sink's monitor, and the bells missed or rung twice. The same bells are then rung by a
 // naive design (two free-running 1000 ms timers and a check of the clock field's second only).
+// The first sample is dated twice: by when it reached the recorder (which adds the server's
+// delivery: up to a 5.3 ms period on PipeWire), and against a reference player on the same sink,
+// by its distance in samples from the reference's clicks beside it (see ReferencePlayer).
 // Usage: bench_bell_timing [--busy N] [--hang SECONDS] [--no-cue] DIR  (DIR holds one short WAV
 // file; runs on a display with the sound server's sink "bell"). BENCH_VERBOSE=1 also lists every
 // Play call and onset.
@@ -16,6 +19,7 @@
 #include "BellScheduler.h"
 #include "MonitorRecorder.h"
 #include "PulseWaveService.h"
+#include "ReferencePlayer.h"
 #include "TApplication.h"
 #include "TBitBtn.h"
 #include "TDirectoryListBox.h"
@@ -164,18 +168,101 @@ double Percentile(std::vector<double> values, double p)
     return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
 }
 
+using Onset = MonitorRecorder::Onset;
+
+// A click of the reference player on the recording: where it is and when it was heard.
+struct Click
+{
+    std::size_t sample;
+    double heard;
+    double arrived; // when it reached the recorder
+};
+
+// What the recorder heard: the reference player's clicks apart from the rest, and when the
+// server's timeline stepped.
+struct Recording
+{
+    std::vector<Onset> sounds;
+    std::vector<Click> clicks; // in the recording's order
+    std::vector<double> steps;
+};
+
+// An onset is a click when it reached the recorder from shortly before to 150 ms after the
+// time the reference says the click was heard (a bell sounds for 0.3 s from its second; the
+// clicks come at about half past).
+Recording Separate(const std::vector<Onset>& onsets, const std::vector<double>& clickTimes)
+{
+    Recording recording;
+    auto click = clickTimes.begin();
+    for (const Onset& onset : onsets) {
+        while (click != clickTimes.end() && !(*click > onset.at - 0.15))
+            ++click; // NaN, or heard before this onset and not matched
+        if (click != clickTimes.end() && onset.at >= *click - 0.02) {
+            recording.clicks.push_back({onset.sample, *click, onset.at});
+            ++click;
+        } else {
+            recording.sounds.push_back(onset);
+        }
+    }
+    return recording;
+}
+
+// When the sound at `sample` was heard by the reference: from the two clicks beside it, each
+// its time plus the samples between, those with no step of the server's timeline between it
+// and the sound (averaged); `spread` is how far the two differ when both count. False when no
+// click counts, or a step came too near the sound to tell which side it is on.
+bool ReferenceTime(const Recording& recording, std::size_t sample, double& heard, double& spread)
+{
+    const std::vector<Click>& clicks = recording.clicks;
+    const auto after = std::lower_bound(clicks.begin(), clicks.end(), sample,
+                                        [](const Click& c, std::size_t s) { return c.sample < s; });
+    const auto from = [sample](const Click& c) {
+        return c.heard + (static_cast<double>(sample) - static_cast<double>(c.sample)) /
+                             MonitorRecorder::Rate;
+    };
+    // A click more than 1.5 s away is not beside it: the reference was not clicking then.
+    constexpr double Beside = 1.5 * MonitorRecorder::Rate;
+    std::vector<const Click*> beside;
+    if (after != clicks.begin() && static_cast<double>(sample - std::prev(after)->sample) < Beside)
+        beside.push_back(&*std::prev(after));
+    if (after != clicks.end() && static_cast<double>(after->sample - sample) < Beside)
+        beside.push_back(&*after);
+    if (beside.empty())
+        return false;
+    const double roughly = from(*beside.front());
+    const auto stepped = [&](double a, double b) {
+        const auto step =
+            std::lower_bound(recording.steps.begin(), recording.steps.end(), std::min(a, b) - 0.01);
+        return step != recording.steps.end() && *step < std::max(a, b) + 0.01;
+    };
+    std::vector<double> estimates;
+    for (const Click* click : beside)
+        if (!stepped(click->heard, roughly))
+            estimates.push_back(from(*click));
+    if (estimates.empty())
+        return false;
+    heard = (estimates.front() + estimates.back()) / 2;
+    spread = std::fabs(estimates.front() - estimates.back());
+    return true;
+}
+
 struct Summary
 {
     int bells = 0, missed = 0, doubled = 0, heard = 0;
     double playMedian = NAN, playP99 = NAN, playMax = NAN;
     double heardMedian = NAN, heardP99 = NAN, heardMax = NAN;
     double errorP99 = NAN; // |heard - second|: early counts as much as late
+    // The same dated against the reference player, and how far its two clicks beside a bell
+    // disagreed at most.
+    int referenced = 0;
+    double refMedian = NAN, refP99 = NAN, refMax = NAN, refErrorP99 = NAN, refSpread = NAN;
 };
 
-Summary Summarise(const Bells& bells, const std::vector<double>& onsets)
+Summary Summarise(const Bells& bells, const Recording& recording)
 {
     Summary s;
-    std::vector<double> play, heard, error;
+    const std::vector<Onset>& onsets = recording.sounds;
+    std::vector<double> play, heard, error, ref, refError, spreads;
     for (const auto& [second, bell] : bells) {
         ++s.bells;
         if (bell.compared == 0 || std::isnan(bell.playAt)) {
@@ -188,13 +275,29 @@ Summary Summarise(const Bells& bells, const std::vector<double>& onsets)
         // A bell readied ahead is heard at its second, before the Play call that takes it up;
         // one played late is looked for from shortly before its Play call.
         const double from = std::max(static_cast<double>(second), bell.playAt) - 0.1;
-        const auto onset = std::lower_bound(onsets.begin(), onsets.end(), from);
-        if (onset != onsets.end() && *onset < bell.playAt + 0.5) {
-            heard.push_back((*onset - static_cast<double>(second)) * 1000);
+        const auto onset = std::lower_bound(onsets.begin(), onsets.end(), from,
+                                            [](const Onset& o, double t) { return o.at < t; });
+        if (onset != onsets.end() && onset->at < bell.playAt + 0.5) {
+            heard.push_back((onset->at - static_cast<double>(second)) * 1000);
             error.push_back(std::fabs(heard.back()));
             ++s.heard;
+            double at = 0, spread = 0;
+            if (ReferenceTime(recording, onset->sample, at, spread)) {
+                ref.push_back((at - static_cast<double>(second)) * 1000);
+                refError.push_back(std::fabs(ref.back()));
+                spreads.push_back(spread * 1000);
+                ++s.referenced;
+                if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+                    std::printf("bell %lld: heard %+.1f ms, against the reference %+.2f ms\n",
+                                static_cast<long long>(second), heard.back(), ref.back());
+            }
         }
     }
+    s.refMedian = Percentile(ref, 0.5);
+    s.refP99 = Percentile(ref, 0.99);
+    s.refMax = Percentile(ref, 1.0);
+    s.refErrorP99 = Percentile(refError, 0.99);
+    s.refSpread = Percentile(spreads, 1.0);
     s.playMedian = Percentile(play, 0.5);
     s.playP99 = Percentile(play, 0.99);
     s.playMax = Percentile(play, 1.0);
@@ -215,6 +318,24 @@ void Print(const char* design, const Summary& s)
     std::printf("  first sample heard after, ms:   median %7.1f  p99 %7.1f  max %7.1f\n",
                 s.heardMedian, s.heardP99, s.heardMax);
     std::printf("  heard, |error| from the second, ms:          p99 %7.1f\n", s.errorP99);
+    if (s.referenced == 0)
+        return;
+    std::printf("  against the reference player (%d bells dated; its clicks beside a bell agree "
+                "to %.2f ms):\n",
+                s.referenced, s.refSpread);
+    std::printf("    first sample heard after, ms: median %7.1f  p99 %7.1f  max %7.1f\n",
+                s.refMedian, s.refP99, s.refMax);
+    std::printf("    heard, |error| from the second, ms:        p99 %7.1f\n", s.refErrorP99);
+}
+
+// The fields of a RESULT line after its label.
+void PrintResult(const char* label, const Summary& s)
+{
+    std::printf("RESULT %s %d %d %d %d %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f "
+                "%.2f %d\n",
+                label, s.bells, s.missed, s.doubled, s.heard, s.playMedian, s.playP99, s.playMax,
+                s.heardMedian, s.heardP99, s.heardMax, s.errorP99, s.refMedian, s.refP99, s.refMax,
+                s.refErrorP99, s.refSpread, s.referenced);
 }
 
 // Processes that spin at normal priority until they are killed.
@@ -349,35 +470,42 @@ HangResult RunHang(int seconds, const int& errors, MonitorRecorder& recorder)
     result.bells = seconds;
     result.reported = errors - errorsBefore;
     const double firstDue = std::ceil(resumed);
-    for (const double onset : recorder.Onsets(3000)) {
-        if (onset >= firstDue - 0.002) {
-            result.firstHeardAfter = (onset - firstDue) * 1000;
+    for (const Onset& onset : recorder.Onsets(3000)) {
+        if (onset.at >= firstDue - 0.002) {
+            result.firstHeardAfter = (onset.at - firstDue) * 1000;
             break;
         }
     }
     return result;
 }
 
-void PrintVerbose(const std::vector<double>& onsets, const TimedMultimediaService& timed)
+void PrintVerbose(const Recording& recording, const TimedMultimediaService& timed)
 {
     if (!qEnvironmentVariableIsSet("BENCH_VERBOSE"))
         return;
-    for (const double at : onsets)
-        std::printf("onset %.3f\n", at);
+    for (const Onset& onset : recording.sounds)
+        std::printf("onset %.3f\n", onset.at);
+    for (const Click& click : recording.clicks)
+        std::printf("click %.4f at sample %zu, reached the recorder %+.1f ms after\n", click.heard,
+                    click.sample, (click.arrived - click.heard) * 1000);
     for (const double at : timed.Plays())
         std::printf("play %.3f\n", at);
 }
 
-// Stops both timers, lets the last sound reach the recorder, and returns the onsets it heard.
-std::vector<double> StopAndCollect(MonitorRecorder& recorder, const TimedMultimediaService& timed)
+// Stops both timers and the reference, lets the last sound reach the recorder, and returns
+// what it heard.
+Recording StopAndCollect(MonitorRecorder& recorder, ReferencePlayer& reference,
+                         const TimedMultimediaService& timed)
 {
     Form2->Timer1->SetEnabled(false);
     Form2->Timer2->SetEnabled(false);
     RunFor(500);
     recorder.Stop();
-    std::vector<double> onsets = recorder.Onsets(3000);
-    PrintVerbose(onsets, timed);
-    return onsets;
+    reference.Stop();
+    Recording recording = Separate(recorder.Onsets(3000), reference.ClickTimes());
+    recording.steps = reference.Steps();
+    PrintVerbose(recording, timed);
+    return recording;
 }
 
 } // namespace
@@ -413,6 +541,13 @@ int main(int argc, char** argv)
     std::string error;
     if (!recorder.Start(error)) {
         std::fprintf(stderr, "cannot record bell.monitor: %s\n", error.c_str());
+        return 1;
+    }
+    // Started seconds before its first click, so that its stream has settled by then (no
+    // reference while the server is stopped: it would stop with it).
+    ReferencePlayer reference("bell");
+    if (hangSeconds == 0 && !reference.Start(error)) {
+        std::fprintf(stderr, "cannot play the reference on bell: %s\n", error.c_str());
         return 1;
     }
     PulseWaveService pulse;
@@ -465,6 +600,7 @@ int main(int argc, char** argv)
             Record(*current, ComparedSeconds(before, Form2->Scheduler().lastSecond()),
                    timed.Plays(), firstPlay);
     };
+    reference.StartClicks();
     Form2->BitBtn3Click(Form2->BitBtn3);
     Bells product;
     const std::vector<pid_t> loops = StartBusyLoops(busy);
@@ -472,23 +608,22 @@ int main(int argc, char** argv)
     StopBusyLoops(loops);
 
     if (busy > 0 || !cues) {
-        const Summary s = Summarise(product, StopAndCollect(recorder, timed));
+        const Summary s = Summarise(product, StopAndCollect(recorder, reference, timed));
         char title[160];
         std::snprintf(title, sizeof title, "Product%s%s",
                       busy > 0 ? ", with busy loops at normal priority beside it" : "",
                       cues ? "" : ", each sound started at its Play call (as before cues)");
         Print(title, s);
-        std::printf("RESULT %s %d %d %d %d %.1f %.1f %.1f %.1f %.1f %.1f %.1f\n",
-                    busy > 0 ? (cues ? "busy" : "busy-before") : "before", s.bells, s.missed,
-                    s.doubled, s.heard, s.playMedian, s.playP99, s.playMax, s.heardMedian,
-                    s.heardP99, s.heardMax, s.errorP99);
+        PrintResult(busy > 0 ? (cues ? "busy" : "busy-before") : "before", s);
         delete application;
         return 0;
     }
 
     // The naive design: both timers free-running from arbitrary points of the second, and a
-    // check of the clock field's current second only.
+    // check of the clock field's current second only. Its bells come at any point of a second,
+    // so the reference's clicks stop.
     Form2->Timer2->SetEnabled(false);
+    reference.StopClicks();
     std::mt19937 random(std::random_device{}());
     std::uniform_int_distribution<int> phase(0, 999);
     RunFor(phase(random));
@@ -514,9 +649,9 @@ int main(int argc, char** argv)
     Form2->Timer2->SetEnabled(true);
     Bells naive;
     RunBatches(naive, current);
-    const std::vector<double> onsets = StopAndCollect(recorder, timed);
-    const Summary s = Summarise(product, onsets);
-    const Summary n = Summarise(naive, onsets);
+    const Recording recording = StopAndCollect(recorder, reference, timed);
+    const Summary s = Summarise(product, recording);
+    const Summary n = Summarise(naive, recording);
     Print("Product: ticks locked to the turn of the second, every second since the last compared",
           s);
     std::printf("\n");
@@ -526,12 +661,8 @@ int main(int argc, char** argv)
                   "second), the current second only",
                   clockPhase, checkPhase);
     Print(naiveTitle, n);
-    std::printf("RESULT product %d %d %d %d %.1f %.1f %.1f %.1f %.1f %.1f %.1f\n", s.bells,
-                s.missed, s.doubled, s.heard, s.playMedian, s.playP99, s.playMax, s.heardMedian,
-                s.heardP99, s.heardMax, s.errorP99);
-    std::printf("RESULT naive %d %d %d %d %.1f %.1f %.1f %.1f %.1f %.1f %.1f\n", n.bells, n.missed,
-                n.doubled, n.heard, n.playMedian, n.playP99, n.playMax, n.heardMedian, n.heardP99,
-                n.heardMax, n.errorP99);
+    PrintResult("product", s);
+    PrintResult("naive", n);
 
     delete application;
     return 0;

@@ -107,8 +107,10 @@ pipewire_stop
 echo
 
 # Both servers side by side, from the RESULT lines. Bells: design bells missed doubled heard
-# play-median play-p99 play-max heard-median heard-p99 heard-max; hang: longest-stall
-# less-cpu-wait reported first-heard-after normal-stall normal-less-cpu-wait.
+# play-median play-p99 play-max heard-median heard-p99 heard-max heard-error-p99, then the same
+# against the reference player: median p99 max error-p99, how far its clicks beside a bell
+# agreed at most, and the bells it dated; hang: longest-stall less-cpu-wait reported
+# first-heard-after normal-stall normal-less-cpu-wait.
 echo "-- side by side                                       PulseAudio        PipeWire"
 # "LABEL RUN KIND FIELD..." with the fields of both servers' RESULT lines joined by " / ".
 side() {
@@ -135,6 +137,16 @@ side "idle: heard, |error| p99 ms" bells product 13
 side "idle, before: heard, |error| p99 ms" before before 13
 side "busy: heard, |error| p99 ms" busy busy 13
 side "busy, before: heard, |error| p99 ms" busy-before busy-before 13
+# The same against the reference player on the sink, which is not held up by the server's
+# delivery to the recorder (a 5.3 ms period on PipeWire).
+side "idle: against the reference, median / |error| p99" bells product 14 17
+side "idle, before: against the reference, the same" before before 14 17
+side "busy: against the reference, the same" busy busy 14 17
+side "busy, before: against the reference, the same" busy-before busy-before 14 17
+side "idle / busy: bells the reference dated" bells product 19
+side "" busy busy 19
+side "idle / busy: its clicks beside a bell agree, ms" bells product 18
+side "" busy busy 18
 side "hung: longest window stall / less CPU wait, ms" hang hang 3 4
 side "hung: the same before the stop, ms" hang hang 7 8
 side "hung: failures reported" hang hang 5
@@ -148,6 +160,11 @@ err_p99=$(error_p99 pulse-bells product)
 pw_err_p99=$(error_p99 pipewire-bells product)
 busy_err_p99=$(error_p99 pulse-busy busy)
 pw_busy_err_p99=$(error_p99 pipewire-busy busy)
+ref_p99() { awk -v d="$2" '$1 == "RESULT" && $2 == d {print $17, $19}' "$work/$1.txt"; }
+read -r ref_err_p99 ref_dated < <(ref_p99 pulse-bells product)
+read -r pw_ref_err_p99 pw_ref_dated < <(ref_p99 pipewire-bells product)
+read -r busy_ref_err_p99 busy_ref_dated < <(ref_p99 pulse-busy busy)
+read -r pw_busy_ref_err_p99 pw_busy_ref_dated < <(ref_p99 pipewire-busy busy)
 read -r _ _ _ hang_held hang_reported _ _ _ < <(grep '^RESULT hang' "$work/pulse-hang.txt")
 read -r _ _ _ pw_hang_held pw_hang_reported _ _ _ < <(grep '^RESULT hang' "$work/pipewire-hang.txt")
 echo
@@ -301,10 +318,14 @@ verdict "Play within 10 ms of the second, p99 ($play_p99 / $pw_play_p99 ms)" \
     "$play_p99 <= 10 && $pw_play_p99 <= 10"
 verdict "heard within 20 ms, p99, on PulseAudio ($heard_p99 ms)" "$heard_p99 <= 20"
 verdict "heard within 20 ms, p99, on PipeWire ($pw_heard_p99 ms)" "$pw_heard_p99 <= 20"
-verdict "heard on the second, |error| p99 <= 3 ms ($err_p99 / $pw_err_p99 ms)" \
-    "$err_p99 <= 3 && $pw_err_p99 <= 3"
-verdict "cores busy: |error| p99 <= 10 ms ($busy_err_p99 / $pw_busy_err_p99 ms)" \
-    "$busy_err_p99 <= 10 && $pw_busy_err_p99 <= 10"
+# The first sample on the second, dated against the reference player (the recorder's own
+# dating adds PipeWire's delivery period, shown for information).
+verdict "heard on the second, |error| p99 <= 3 ms ($ref_err_p99 / $pw_ref_err_p99 ms)" \
+    "$ref_err_p99 <= 3 && $pw_ref_err_p99 <= 3"
+verdict "cores busy: |error| p99 <= 10 ms ($busy_ref_err_p99 / $pw_busy_ref_err_p99 ms)" \
+    "$busy_ref_err_p99 <= 10 && $pw_busy_ref_err_p99 <= 10"
+echo "  (bells the reference dated: $ref_dated / $pw_ref_dated of $bells / $pw_bells, busy $busy_ref_dated / $pw_busy_ref_dated)"
+echo "  (dated by arrival at the recorder, |error| p99: $err_p99 / $pw_err_p99 ms, busy $busy_err_p99 / $pw_busy_err_p99 ms)"
 verdict "$bells + $pw_bells bells: 0 missed ($missed + $pw_missed), 0 rung twice ($doubled + $pw_doubled)" \
     "$missed + $pw_missed == 0 && $doubled + $pw_doubled == 0"
 verdict "busy: $busy_bells + $pw_busy_bells bells, 0 missed ($busy_missed + $pw_busy_missed), 0 twice ($busy_doubled + $pw_busy_doubled)" \

@@ -1,0 +1,322 @@
+#include "ReferencePlayer.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <sys/time.h>
+
+namespace {
+
+double Seconds(const timeval& at)
+{
+    return static_cast<double>(at.tv_sec) + static_cast<double>(at.tv_usec) / 1e6;
+}
+
+double Now()
+{
+    timeval now{};
+    gettimeofday(&now, nullptr);
+    return Seconds(now);
+}
+
+// Waits, with the loop locked, until `ready` holds or `failed` does.
+template <typename Ready, typename Failed>
+bool WaitFor(pa_threaded_mainloop* loop, Ready ready, Failed failed)
+{
+    while (!ready()) {
+        if (failed())
+            return false;
+        pa_threaded_mainloop_wait(loop);
+    }
+    return true;
+}
+
+} // namespace
+
+ReferencePlayer::~ReferencePlayer()
+{
+    Stop();
+}
+
+void ReferencePlayer::OnState(pa_context*, void* self)
+{
+    pa_threaded_mainloop_signal(static_cast<ReferencePlayer*>(self)->m_loop, 0);
+}
+
+void ReferencePlayer::OnStreamState(pa_stream*, void* self)
+{
+    pa_threaded_mainloop_signal(static_cast<ReferencePlayer*>(self)->m_loop, 0);
+}
+
+void ReferencePlayer::OnWrite(pa_stream*, std::size_t bytes, void* self)
+{
+    static_cast<ReferencePlayer*>(self)->Write(bytes);
+}
+
+void ReferencePlayer::OnTiming(pa_stream*, int success, void* self)
+{
+    auto* player = static_cast<ReferencePlayer*>(self);
+    player->m_timingAsked = false;
+    if (success)
+        player->TakeReport();
+}
+
+bool ReferencePlayer::Start(std::string& error)
+{
+    m_loop = pa_threaded_mainloop_new();
+    m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "morvando-bench-reference");
+    pa_context_set_state_callback(m_context, OnState, this);
+    pa_threaded_mainloop_lock(m_loop);
+    bool good = pa_context_connect(m_context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) >= 0 &&
+                pa_threaded_mainloop_start(m_loop) >= 0 &&
+                WaitFor(
+                    m_loop, [this] { return pa_context_get_state(m_context) == PA_CONTEXT_READY; },
+                    [this] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)); });
+    if (good) {
+        pa_operation* info = pa_context_get_server_info(
+            m_context,
+            [](pa_context*, const pa_server_info* i, void* self) {
+                auto* player = static_cast<ReferencePlayer*>(self);
+                player->m_pipeWire = i && std::strstr(i->server_name, "PipeWire");
+                pa_threaded_mainloop_signal(player->m_loop, 0);
+            },
+            this);
+        while (info && pa_operation_get_state(info) == PA_OPERATION_RUNNING)
+            pa_threaded_mainloop_wait(m_loop);
+        if (info)
+            pa_operation_unref(info);
+
+        const pa_sample_spec spec{PA_SAMPLE_S16LE, Rate, 1};
+        m_stream = pa_stream_new(m_context, "reference", &spec, nullptr);
+        pa_stream_set_state_callback(m_stream, OnStreamState, this);
+        pa_stream_set_write_callback(m_stream, OnWrite, this);
+        // A buffer longer than the bells' own: the sink's latency stays theirs, and a busy
+        // moment does not leave the server without samples.
+        const auto frames = [](double seconds) {
+            return static_cast<std::uint32_t>(seconds * Rate) * 2;
+        };
+        const pa_buffer_attr attr{static_cast<std::uint32_t>(-1), frames(0.2),
+                                  static_cast<std::uint32_t>(-1), frames(0.01),
+                                  static_cast<std::uint32_t>(-1)};
+        good = pa_stream_connect_playback(m_stream, m_sink.c_str(), &attr, PA_STREAM_NOFLAGS,
+                                          nullptr, nullptr) >= 0 &&
+               WaitFor(
+                   m_loop, [this] { return pa_stream_get_state(m_stream) == PA_STREAM_READY; },
+                   [this] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)); });
+        if (good)
+            m_timer =
+                pa_context_rttime_new(m_context, pa_rtclock_now() + ReportEvery, OnTimer, this);
+    }
+    if (!good)
+        error = pa_strerror(pa_context_errno(m_context));
+    pa_threaded_mainloop_unlock(m_loop);
+    if (!good)
+        Stop();
+    return good;
+}
+
+void ReferencePlayer::StartClicks()
+{
+    if (!m_loop)
+        return;
+    pa_threaded_mainloop_lock(m_loop);
+    m_clicks = true;
+    m_nextClick = std::floor(Now()) + 1.5;
+    pa_threaded_mainloop_unlock(m_loop);
+}
+
+void ReferencePlayer::StopClicks()
+{
+    if (!m_loop)
+        return;
+    pa_threaded_mainloop_lock(m_loop);
+    m_clicks = false;
+    pa_threaded_mainloop_unlock(m_loop);
+}
+
+void ReferencePlayer::Stop()
+{
+    if (!m_loop)
+        return;
+    pa_threaded_mainloop_stop(m_loop);
+    if (m_timer)
+        pa_threaded_mainloop_get_api(m_loop)->time_free(m_timer);
+    m_timer = nullptr;
+    if (m_stream) {
+        pa_stream_disconnect(m_stream);
+        pa_stream_unref(m_stream);
+    }
+    pa_context_disconnect(m_context);
+    pa_context_unref(m_context);
+    pa_threaded_mainloop_free(m_loop);
+    m_stream = nullptr;
+    m_context = nullptr;
+    m_loop = nullptr;
+}
+
+void ReferencePlayer::TakeReport()
+{
+    const pa_timing_info* timing = pa_stream_get_timing_info(m_stream);
+    if (!timing || !timing->playing || timing->read_index_corrupt || timing->read_index < 0)
+        return;
+    if (m_lastRead >= 0 && timing->read_index > m_lastRead &&
+        (m_periodBytes == 0 || timing->read_index - m_lastRead < m_periodBytes))
+        m_periodBytes = timing->read_index - m_lastRead;
+    m_lastRead = timing->read_index;
+    const double at = Seconds(timing->timestamp);
+    const double heard = static_cast<double>(timing->read_index) / 2 / Rate -
+                         static_cast<double>(timing->sink_usec) / 1e6;
+    const std::lock_guard lock(m_mutex);
+    if (m_reports.empty() || m_reports.back().at != at)
+        m_reports.push_back({at, heard - at});
+}
+
+double ReferencePlayer::LateBy() const
+{
+    return m_pipeWire ? static_cast<double>(m_periodBytes) / 2 / Rate : 0;
+}
+
+double ReferencePlayer::OffsetNear(double at, double span) const
+{
+    std::vector<double> offsets;
+    {
+        const std::lock_guard lock(m_mutex);
+        // The first second's reports are left out: the stream is still settling then.
+        for (const Report& report : m_reports)
+            if (std::fabs(report.at - at) <= span && report.at >= m_reports.front().at + 1)
+                offsets.push_back(report.offset);
+    }
+    if (offsets.empty())
+        return NAN;
+    // A report held up on its way drags its offset: the tenth at either end is left out.
+    std::sort(offsets.begin(), offsets.end());
+    const std::size_t trim = offsets.size() / 10;
+    double sum = 0;
+    for (std::size_t i = trim; i < offsets.size() - trim; ++i)
+        sum += offsets[i];
+    return sum / static_cast<double>(offsets.size() - 2 * trim);
+}
+
+void ReferencePlayer::OnTimer(pa_mainloop_api*, pa_time_event* timer, const timeval*, void* self)
+{
+    // Asked for on a clock of its own, not at the server's requests for samples, which come at
+    // one point of its period: the reports fall all over the period, and their mean is its
+    // middle.
+    auto* player = static_cast<ReferencePlayer*>(self);
+    if (!player->m_timingAsked)
+        if (pa_operation* asked =
+                pa_stream_update_timing_info(player->m_stream, OnTiming, player)) {
+            player->m_timingAsked = true;
+            pa_operation_unref(asked);
+        }
+    pa_context_rttime_restart(player->m_context, timer, pa_rtclock_now() + ReportEvery);
+}
+
+void ReferencePlayer::Write(std::size_t bytes)
+{
+    const std::size_t count = bytes / 2;
+    const auto clickLength = static_cast<std::int64_t>(ClickSeconds * Rate);
+    if (m_clicks && m_clickAt < 0) {
+        const double offset = OffsetNear(Now(), 2);
+        // The index heard at the next click's time, by what the reports say now; a time
+        // already written past is skipped.
+        while (!std::isnan(offset)) {
+            const auto index =
+                static_cast<std::int64_t>(std::llround((m_nextClick + offset - LateBy()) * Rate));
+            if (index >= m_written) {
+                if (index < m_written + static_cast<std::int64_t>(count)) {
+                    m_clickAt = index;
+                    const std::lock_guard lock(m_mutex);
+                    m_clickIndex.push_back(index);
+                }
+                break;
+            }
+            m_nextClick += 1;
+        }
+    }
+    std::vector<std::int16_t> samples(count, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::int64_t into = m_written + static_cast<std::int64_t>(i) - m_clickAt;
+        if (m_clickAt >= 0 && into >= 0 && into < clickLength)
+            samples[i] = static_cast<std::int16_t>(
+                16384 * std::sin(2 * std::numbers::pi * 1000 * static_cast<double>(into) / Rate));
+    }
+    m_written += static_cast<std::int64_t>(count);
+    if (m_clickAt >= 0 && m_written >= m_clickAt + clickLength) {
+        m_clickAt = -1;
+        m_nextClick += 1;
+    }
+    pa_stream_write(m_stream, samples.data(), count * 2, nullptr, 0, PA_SEEK_RELATIVE);
+}
+
+std::vector<double> ReferencePlayer::Steps() const
+{
+    std::vector<Report> reports;
+    {
+        const std::lock_guard lock(m_mutex);
+        reports = m_reports;
+    }
+    // Where the mean of the reports after a point differs from the mean of those before it by
+    // more than the scatter of a period can explain, at the largest such difference nearby.
+    constexpr std::size_t Each = 10;
+    constexpr double Least = 0.0025;
+    std::vector<double> steps;
+    if (reports.size() < 2 * Each + 1)
+        return steps;
+    std::vector<double> sums(reports.size() + 1, 0);
+    for (std::size_t i = 0; i < reports.size(); ++i)
+        sums[i + 1] = sums[i] + reports[i].offset;
+    std::vector<double> jump(reports.size(), 0);
+    for (std::size_t i = Each; i + Each <= reports.size(); ++i)
+        jump[i] = std::fabs((sums[i + Each] - sums[i]) - (sums[i] - sums[i - Each])) / Each;
+    for (std::size_t i = Each; i + Each <= reports.size(); ++i) {
+        if (jump[i] <= Least)
+            continue;
+        const auto from = jump.begin() + static_cast<std::ptrdiff_t>(i - Each);
+        if (jump[i] < *std::max_element(from, from + 2 * Each + 1))
+            continue;
+        steps.push_back((reports[i - 1].at + reports[i].at) / 2);
+        i += Each;
+    }
+    return steps;
+}
+
+double ReferencePlayer::OffsetAround(double at, const std::vector<double>& steps) const
+{
+    // The reports of the tenth of a second around `at` on its side of any step; none when a
+    // step is too near to tell which side it is on.
+    constexpr double Span = 0.1, Near = 0.01;
+    const auto next = std::upper_bound(steps.begin(), steps.end(), at);
+    const double after = next == steps.end() ? at + Span : std::min(*next, at + Span);
+    const double before = next == steps.begin() ? at - Span : std::max(*std::prev(next), at - Span);
+    if (after - at < Near || at - before < Near)
+        return NAN;
+    return OffsetNear((before + after) / 2, (after - before) / 2);
+}
+
+std::vector<double> ReferencePlayer::ClickTimes() const
+{
+    std::vector<std::int64_t> clicks;
+    {
+        const std::lock_guard lock(m_mutex);
+        clicks = m_clickIndex;
+    }
+    const double late = LateBy();
+    const std::vector<double> steps = Steps();
+    const double overall = OffsetNear(Now(), 1e9);
+    std::vector<double> times;
+    for (const std::int64_t index : clicks) {
+        const double position = static_cast<double>(index) / Rate;
+        // The server's timeline may step by a period or more now and then (PipeWire's does,
+        // when its graph skips a cycle): the click's time comes from the reports near it on
+        // its side of any step, found through those of the seconds around it.
+        double at = position - OffsetNear(position - overall + late, 2.5) + late;
+        for (int round = 0; round < 2 && !std::isnan(at); ++round)
+            at = position - OffsetAround(at, steps) + late;
+        times.push_back(at);
+    }
+    return times;
+}
