@@ -237,6 +237,12 @@ void TForm2::BitBtn3Click(TObject* /*Sender*/)
 
 void TForm2::Timer2Timer(TObject* /*Sender*/)
 {
+    // The entries are compared with the clock field, whose own tick comes just before this one.
+    // When the window thread was held up both are due at once, and they have been seen to come
+    // the other way round: the field, still on the second before, is brought up to date first,
+    // or that second's bells would wait a whole second for the next tick.
+    if (MaskEdit1->Text() != TimeToStr24(Now()))
+        Timer1Timer(Timer1);
     const BellScheduler::Tick tick = m_scheduler.tick(
         MaskEdit1->Text(), [](int n) { return Form4->Entry(n)->Text(); }, FormatSettings());
     for (const QString& error : tick.errors)

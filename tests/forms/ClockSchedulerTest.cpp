@@ -94,6 +94,23 @@ TEST_F(ClockSchedulerTest, ABuiltInDay)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
+TEST_F(ClockSchedulerTest, ASchedulerTickBeforeTheClockTickRingsOnItsSecond)
+{
+    // A busy window thread can take the two ticks of a second in either order.
+    ChooseSound();
+    Form2->BitBtn3->click();
+    Second(7, 59, 59);
+    const int before = sound.playsStarted;
+    clock.set(8, 0, 0);
+    Form2->Timer2->Tick();
+    EXPECT_EQ(sound.playsStarted, before + 1);
+    EXPECT_EQ(Form2->MaskEdit1->Text(), QStringLiteral("08:00:00"));
+    Form2->Timer1->Tick();
+    sound.finish();
+    Second(8, 0, 1);
+    EXPECT_EQ(sound.playsStarted, before + 1); // not twice
+}
+
 TEST_F(ClockSchedulerTest, AStartAndAnEndAtTheSameSecondPlayOnceEachAndEndOnMorvando)
 {
     ChooseSound();
