@@ -17,6 +17,9 @@ using Phase = PulseWaveService::Device::Phase;
 
 // What silence is written from.
 constexpr std::size_t SilenceBytes = 16384;
+// A report older than this when taken in is not the server's latest, or the clock was set
+// since it was made.
+constexpr auto StaleReport = std::chrono::milliseconds(500);
 
 } // namespace
 
@@ -101,18 +104,23 @@ bool PulseWaveService::takeTimingReport(Device& device)
     using namespace std::chrono;
     const system_clock::time_point reported{seconds(timing->timestamp.tv_sec) +
                                             microseconds(timing->timestamp.tv_usec)};
-    if (reported == device.lastReport || reported < device.startedAt ||
-        reported > system_clock::now())
-        return device.reports > 0; // taken in already, from before the start, or the clock
-                                   // was set meanwhile
+    // The report is dated on the wall clock, which may be set or stepped while a cue is placed
+    // (a time service's first synchronisation after the machine starts): it is moved onto the
+    // steady clock by its age, so that only a step within that age can matter.
+    const Clock::time_point now = Clock::now();
+    const auto age = system_clock::now() - reported;
+    if (reported == device.lastReport || age < microseconds(0) || age > StaleReport ||
+        now - age < device.startedAt)
+        return device.reports > 0; // taken in already, the clock was set meanwhile, or from
+                                   // before the start
     device.lastReport = reported;
     // What the server had taken when it reported, less what its output still held then,
-    // against the clock.
+    // against the steady clock.
     const auto offset =
         static_cast<std::int64_t>(pa_bytes_to_usec(static_cast<std::uint64_t>(timing->read_index),
                                                    pa_stream_get_sample_spec(device.stream))) -
         static_cast<std::int64_t>(timing->sink_usec) -
-        duration_cast<microseconds>(reported.time_since_epoch()).count();
+        duration_cast<microseconds>((now - age).time_since_epoch()).count();
     if (device.reports == 0) {
         device.firstOffset = offset;
         device.offsetSum = 0;
@@ -128,8 +136,7 @@ bool PulseWaveService::heardUsecNow(Device& device, std::int64_t& usec)
         return false;
     using namespace std::chrono;
     usec = device.firstOffset + device.offsetSum / device.reports +
-           duration_cast<microseconds>(system_clock::now().time_since_epoch()).count() -
-           lateBy(device);
+           duration_cast<microseconds>(Clock::now().time_since_epoch()).count() - lateBy(device);
     return true;
 }
 

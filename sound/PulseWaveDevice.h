@@ -88,9 +88,10 @@ struct PulseWaveService::Device
     std::chrono::steady_clock::time_point cueAt{};
     // The moment of the cue the stream now plays; a cue for the next moment may already wait.
     std::chrono::steady_clock::time_point streamCueAt{};
-    // Sounding: when the stream was started, on the clock the server's reports are dated by.
-    std::chrono::system_clock::time_point startedAt{};
-    // Sounding: the server's reports of the stream's time heard, as offsets from the clock.
+    // Sounding: when the stream was started.
+    std::chrono::steady_clock::time_point startedAt{};
+    // Sounding: the server's reports of the stream's time heard, as offsets from the steady
+    // clock; the last one's date, as the server gave it.
     std::chrono::system_clock::time_point lastReport{};
     std::int64_t reports = 0;
     std::int64_t firstOffset = 0; // usecs

@@ -185,7 +185,7 @@ void PulseWaveService::streamReady(Device& device)
 void PulseWaveService::uncork(Device& device, bool cued)
 {
     device.phase = Phase::Sounding;
-    device.startedAt = std::chrono::system_clock::now();
+    device.startedAt = Clock::now();
     device.reports = 0;
     device.answered = false;
     device.deadline = Clock::now() + StreamTimeout; // for the server's first answer
