@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <optional>
 
@@ -172,12 +173,14 @@ protected:
     }
 
     // Rings entry n of the timetable at its second and returns its line in the bell log, once
-    // its sound has ended.
-    QString Bell(int n)
+    // its sound has ended; `readied` runs once the bell has been readied, a second before.
+    QString Bell(int n, const std::function<void()>& readied = {})
     {
         const QTime due = QTime::fromString(Form4->Entry(n)->Text(), QStringLiteral("HH:mm:ss"));
         const QTime before = due.addSecs(-1);
         program->Second(before.hour(), before.minute(), before.second());
+        if (readied)
+            readied();
         const qsizetype lines = g_lines.size();
         program->Second(due.hour(), due.minute(), due.second());
         EXPECT_TRUE(QTest::qWaitFor([] { return !Form2->MediaPlayer1->Playing(); }, 5000));
@@ -236,8 +239,21 @@ TEST_F(OutputChangesTest, AMutedOrSilentOutputIsToldAtStartAndInEachBellsLine)
         SCOPED_TRACE(c.name);
         program->errors.clear();
         const auto target = [&] { return c.ownStream ? OwnStream() : QStringLiteral("bell"); };
-        ASSERT_TRUE(Pactl({c.command, target(), c.on}));
+        const QString setOn = target();
+        ASSERT_TRUE(Pactl({c.command, setOn, c.on}));
         ASSERT_TRUE(OutputIs(c.state));
+        // A desktop gives each new stream of the program what was set for its streams
+        // (PulseAudio's stream-restore, WirePlumber's restore-stream); the private server does
+        // not, and a bell readied a second ahead may get a stream made for it: the setting is
+        // made on that one too, as the desktop would.
+        const auto restore = [&] {
+            if (!c.ownStream)
+                return;
+            // The stream made for it, or the one it had when none is made.
+            static_cast<void>(QTest::qWaitFor([&] { return OwnStream() != setOn; }, 500));
+            EXPECT_TRUE(Pactl({c.command, target(), c.on}));
+            EXPECT_TRUE(OutputIs(c.state));
+        };
 
         program->Start();
         EXPECT_TRUE(Form2->Timer2->Enabled());
@@ -246,7 +262,7 @@ TEST_F(OutputChangesTest, AMutedOrSilentOutputIsToldAtStartAndInEachBellsLine)
         QTest::qWait(50);
         EXPECT_EQ(program->errors, QStringList{c.box});
 
-        const QString silenced = Bell(entry);
+        const QString silenced = Bell(entry, restore);
         EXPECT_TRUE(silenced.contains(rung(entry++))) << silenced.toStdString();
         EXPECT_TRUE(silenced.endsWith(c.note)) << silenced.toStdString();
 
