@@ -8,8 +8,14 @@
 # Usage: bench/run.sh [PART...]  with PART one of timing, idle, startup, day, sound-memory; no
 # part runs them all (the targets are judged only then).
 # Environment: BENCH_BATCHES (24 bells each per design, default 5), HANG_SECONDS (the sound
-# server stopped, default 10), IDLE_SECONDS (default 60), STARTUP_RUNS (default 10).
+# server stopped, default 10), IDLE_SECONDS (default 60), STARTUP_RUNS (default 10); BENCH_LOGS
+# (a folder) keeps each timing run's output and its bell log there, with BENCH_VERBOSE=1 every
+# bell's two datings, Play call and onset too.
 set -euo pipefail
+if [ -n "${BENCH_LOGS:-}" ]; then
+    mkdir -p "$BENCH_LOGS"
+    BENCH_LOGS=$(cd "$BENCH_LOGS" && pwd)
+fi
 cd "$(dirname "$0")/.."
 root=$PWD
 build=build-bench
@@ -70,21 +76,24 @@ watch_granted() {
 # The bell log's line for every rung bell is left out of what is shown; the rest of standard
 # error (the failures, the error boxes) stays.
 quiet_log() {
-    grep --line-buffered -Ev '(^| )morvando\.bell: ' >&2 || true
+    if [ -n "${BENCH_LOGS:-}" ]; then tee -a "$BENCH_LOGS/$1-log.txt"; else cat; fi |
+        grep --line-buffered -Ev '(^| )morvando\.bell: ' >&2 || true
 }
+# What a run prints, less its RESULT line and the listings of BENCH_VERBOSE.
+shown() { grep -Ev '^(RESULT|onset|play|click|bell) ' || true; }
 
 bell_runs() {
     local out=$1
     echo "- idle machine"
-    "$bin/bench_bell_timing" "$work" 2> >(quiet_log) | tee "$out-bells.txt" | grep -v '^RESULT'
+    "$bin/bench_bell_timing" "$work" 2> >(quiet_log "$(basename "$out")-bells") | tee "$out-bells.txt" | shown
     echo "- idle machine, each sound started at its Play call (before the bells were readied ahead)"
-    "$bin/bench_bell_timing" --no-cue "$work" 2> >(quiet_log) | tee "$out-before.txt" | grep -v '^RESULT'
+    "$bin/bench_bell_timing" --no-cue "$work" 2> >(quiet_log "$(basename "$out")-before") | tee "$out-before.txt" | shown
     echo "- both cores kept busy"
-    "$bin/bench_bell_timing" --busy 2 "$work" 2> >(quiet_log) | tee "$out-busy.txt" | grep -v '^RESULT'
+    "$bin/bench_bell_timing" --busy 2 "$work" 2> >(quiet_log "$(basename "$out")-busy") | tee "$out-busy.txt" | shown
     echo "- both cores kept busy, each sound started at its Play call"
-    "$bin/bench_bell_timing" --busy 2 --no-cue "$work" 2> >(quiet_log) | tee "$out-busy-before.txt" | grep -v '^RESULT'
+    "$bin/bench_bell_timing" --busy 2 --no-cue "$work" 2> >(quiet_log "$(basename "$out")-busy-before") | tee "$out-busy-before.txt" | shown
     echo "- the sound server hung"
-    "$bin/bench_bell_timing" --hang "$HANG_SECONDS" "$work" 2> >(quiet_log) | tee "$out-hang.txt" | grep -v '^RESULT'
+    "$bin/bench_bell_timing" --hang "$HANG_SECONDS" "$work" 2> >(quiet_log "$(basename "$out")-hang") | tee "$out-hang.txt" | shown
 }
 
 if wanted timing; then
@@ -98,6 +107,7 @@ trap 'e2e_cleanup || true; pipewire_stop; services_stop' EXIT
 watch_granted >"$work/granted.txt" &
 watch_pid=$!
 bell_runs "$work/pipewire"
+[ -z "${BENCH_LOGS:-}" ] || cp "$work"/pulse-*.txt "$work"/pipewire-*.txt "$BENCH_LOGS"/
 kill "$watch_pid"
 wait "$watch_pid" 2>/dev/null || true
 granted=$(sort -u "$work/granted.txt" | awk -F/ 'NF == 2 && $2 > 0 {
