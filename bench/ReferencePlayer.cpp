@@ -1,5 +1,7 @@
 #include "ReferencePlayer.h"
 
+#include "TimedMultimediaService.h"
+
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -13,13 +15,6 @@ namespace {
 double Seconds(const timeval& at)
 {
     return static_cast<double>(at.tv_sec) + static_cast<double>(at.tv_usec) / 1e6;
-}
-
-double Now()
-{
-    timeval now{};
-    gettimeofday(&now, nullptr);
-    return Seconds(now);
 }
 
 // Waits, with the loop locked, until `ready` holds or `failed` does.
@@ -41,12 +36,7 @@ ReferencePlayer::~ReferencePlayer()
     Stop();
 }
 
-void ReferencePlayer::OnState(pa_context*, void* self)
-{
-    pa_threaded_mainloop_signal(static_cast<ReferencePlayer*>(self)->m_loop, 0);
-}
-
-void ReferencePlayer::OnStreamState(pa_stream*, void* self)
+template <typename Source> void ReferencePlayer::OnState(Source*, void* self)
 {
     pa_threaded_mainloop_signal(static_cast<ReferencePlayer*>(self)->m_loop, 0);
 }
@@ -68,7 +58,7 @@ bool ReferencePlayer::Start(std::string& error)
 {
     m_loop = pa_threaded_mainloop_new();
     m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "morvando-bench-reference");
-    pa_context_set_state_callback(m_context, OnState, this);
+    pa_context_set_state_callback(m_context, OnState<pa_context>, this);
     pa_threaded_mainloop_lock(m_loop);
     bool good = pa_context_connect(m_context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) >= 0 &&
                 pa_threaded_mainloop_start(m_loop) >= 0 &&
@@ -91,7 +81,7 @@ bool ReferencePlayer::Start(std::string& error)
 
         const pa_sample_spec spec{PA_SAMPLE_S16LE, Rate, 1};
         m_stream = pa_stream_new(m_context, "reference", &spec, nullptr);
-        pa_stream_set_state_callback(m_stream, OnStreamState, this);
+        pa_stream_set_state_callback(m_stream, OnState<pa_stream>, this);
         pa_stream_set_write_callback(m_stream, OnWrite, this);
         // A buffer longer than the bells' own: the sink's latency stays theirs, and a busy
         // moment does not leave the server without samples.
@@ -124,7 +114,7 @@ void ReferencePlayer::StartClicks()
         return;
     pa_threaded_mainloop_lock(m_loop);
     m_clicks = true;
-    m_nextClick = std::floor(Now()) + 1.5;
+    m_nextClick = std::floor(RealNow()) + 1.5;
     pa_threaded_mainloop_unlock(m_loop);
 }
 
@@ -220,7 +210,7 @@ void ReferencePlayer::Write(std::size_t bytes)
     const std::size_t count = bytes / 2;
     const auto clickLength = static_cast<std::int64_t>(ClickSeconds * Rate);
     if (m_clicks && m_clickAt < 0) {
-        const double offset = OffsetNear(Now(), 2);
+        const double offset = OffsetNear(RealNow(), 2);
         // The index heard at the next click's time, by what the reports say now; a time
         // already written past is skipped.
         while (!std::isnan(offset)) {
@@ -306,7 +296,7 @@ std::vector<double> ReferencePlayer::ClickTimes() const
     }
     const double late = LateBy();
     const std::vector<double> steps = Steps();
-    const double overall = OffsetNear(Now(), 1e9);
+    const double overall = OffsetNear(RealNow(), 1e9);
     std::vector<double> times;
     for (const std::int64_t index : clicks) {
         const double position = static_cast<double>(index) / Rate;

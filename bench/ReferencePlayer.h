@@ -52,8 +52,8 @@ private:
         double offset; // the index heard then, in seconds, less `at`
     };
 
-    static void OnState(pa_context* context, void* self);
-    static void OnStreamState(pa_stream* stream, void* self);
+    // The context's or the stream's state changed: Start waits on it.
+    template <typename Source> static void OnState(Source* source, void* self);
     static void OnWrite(pa_stream* stream, std::size_t bytes, void* self);
     static void OnTiming(pa_stream* stream, int success, void* self);
     static void OnTimer(pa_mainloop_api* api, pa_time_event* timer, const timeval* at, void* self);
