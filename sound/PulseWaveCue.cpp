@@ -130,6 +130,17 @@ bool PulseWaveService::takeTimingReport(Device& device)
     return true;
 }
 
+void PulseWaveService::restartTiming(Device& device)
+{
+    // A stream that ran dry waits for samples, and its time heard falls behind the clock by
+    // that wait: the reports from before it no longer place a sound, nor date one not heard
+    // yet. A sound not placed yet waits for the next report.
+    device.startedAt = Clock::now();
+    device.reports = 0;
+    if (!device.placed)
+        device.soundAt = -1;
+}
+
 bool PulseWaveService::heardUsecNow(Device& device, std::int64_t& usec)
 {
     if (!takeTimingReport(device))

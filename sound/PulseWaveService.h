@@ -130,8 +130,10 @@ private:
     void placeSound(Device& device); // a cued play's sound, from the server's timing
     std::int64_t lateBy(const Device& device) const; // usecs the server's report is early
     // The stream's time heard now, in usecs, from the server's reports since the stream
-    // started; false without one. takeTimingReport takes in the latest report.
+    // started, or since it last ran dry; false without one. takeTimingReport takes in the
+    // latest report; restartTiming forgets those taken so far.
     bool takeTimingReport(Device& device);
+    void restartTiming(Device& device);
     bool heardUsecNow(Device& device, std::int64_t& usec);
     bool mayPlaceSound(Device& device); // false when the cue was withdrawn meanwhile
     void writeSilence(Device& device, std::int64_t frames);
@@ -166,6 +168,7 @@ private:
     static void onContextState(pa_context* context, void* self);
     static void onStreamState(pa_stream* stream, void* device);
     static void onStreamStarted(pa_stream* stream, void* device);
+    static void onStreamUnderflow(pa_stream* stream, void* device);
     static void onStreamWrite(pa_stream* stream, std::size_t bytes, void* device);
     static void onStreamTiming(pa_stream* stream, void* device);
     static void onDrained(pa_stream* stream, int success, void* device);

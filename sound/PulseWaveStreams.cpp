@@ -135,6 +135,7 @@ void PulseWaveService::startStream(Device& device)
     pa_stream_set_state_callback(device.stream, onStreamState, &device);
     pa_stream_set_write_callback(device.stream, onStreamWrite, &device);
     pa_stream_set_started_callback(device.stream, onStreamStarted, &device);
+    pa_stream_set_underflow_callback(device.stream, onStreamUnderflow, &device);
     pa_stream_set_latency_update_callback(device.stream, onStreamTiming, &device);
 
     // A short target with the server adjusting its own latency to it; the start threshold, the
@@ -185,8 +186,7 @@ void PulseWaveService::streamReady(Device& device)
 void PulseWaveService::uncork(Device& device, bool cued)
 {
     device.phase = Phase::Sounding;
-    device.startedAt = Clock::now();
-    device.reports = 0;
+    restartTiming(device);
     device.answered = false;
     device.deadline = Clock::now() + StreamTimeout; // for the server's first answer
     device.topUpAt = Clock::now() + (cued ? PlacingInterval : TopUpInterval);
@@ -278,6 +278,7 @@ void PulseWaveService::stopStream(Device& device)
     if (device.stream) {
         pa_stream_set_write_callback(device.stream, nullptr, nullptr);
         pa_stream_set_started_callback(device.stream, nullptr, nullptr);
+        pa_stream_set_underflow_callback(device.stream, nullptr, nullptr);
         pa_stream_set_latency_update_callback(device.stream, nullptr, nullptr);
         if (pa_stream_get_state(device.stream) == PA_STREAM_CREATING) {
             // Not made on the server yet, so it cannot be disconnected now; unless it is once it
@@ -329,10 +330,23 @@ void PulseWaveService::onStreamStarted(pa_stream* stream, void* userdata)
     Device& device = *static_cast<Device*>(userdata);
     device.answered = true;
     device.deadline = Clock::now() + StallTimeout;
+    // Started, or started again after it ran dry: the server's time is counted from here.
+    if (device.phase == Phase::Sounding && !device.heardTold)
+        device.service->restartTiming(device);
     // Where the server stands once it plays places a cued sound.
     if (!device.placed)
         if (pa_operation* op = pa_stream_update_timing_info(stream, onTimingInfo, &device))
             pa_operation_unref(op);
+}
+
+void PulseWaveService::onStreamUnderflow(pa_stream*, void* userdata)
+{
+    // Silence is written only as the server asks for it while a sound is placed: a server held
+    // up for longer than the stream holds finds it dry. Its reports until it starts again are
+    // of a stream that waits.
+    Device& device = *static_cast<Device*>(userdata);
+    if (device.phase == Phase::Sounding && !device.heardTold)
+        device.service->restartTiming(device);
 }
 
 void PulseWaveService::onStreamTiming(pa_stream* stream, void* userdata)

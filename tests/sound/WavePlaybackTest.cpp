@@ -23,10 +23,39 @@
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <thread>
+
+#include <csignal>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace wavefixtures;
 
 namespace {
+
+// The process of the sound server at PULSE_SERVER, from its socket's peer; 0 if not found.
+pid_t soundServerProcess()
+{
+    QByteArray path = qgetenv("PULSE_SERVER");
+    if (path.startsWith("unix:"))
+        path = path.mid(5);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.isEmpty() || path.size() >= static_cast<qsizetype>(sizeof address.sun_path))
+        return 0;
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    const bool known = fd >= 0 &&
+                       ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                       ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return known ? peer.pid : 0;
+}
 
 // Starts recording the monitor of the test server's "bell" sink and returns once audio flows.
 bool startRecorder(QProcess& recorder, const QString& path)
@@ -628,6 +657,36 @@ TEST_F(CuedPlayTest, AWithdrawnCueIsHeardWholeOrNotAtAll)
     EXPECT_EQ(int(heardTones.size()), rungWhole);
     for (const double seconds : heardTones)
         EXPECT_NEAR(seconds, ToneSeconds, 0.02);
+}
+
+// The server held up for a moment while a bell is placed, as a busy or virtual machine's
+// scheduling does now and then: the stream readied with silence runs dry and starts again, and
+// the bell is placed anew from the server's time after that. It still rings, once and whole,
+// and its time heard is still told.
+TEST_F(CuedPlayTest, AServerHeldUpWhileTheBellIsPlacedStillRingsItOnceWhole)
+{
+    const pid_t server = soundServerProcess();
+    ASSERT_GT(server, 0) << "cannot find the sound server's process";
+    const int before[] = {150, 40, 12, 2};
+    for (const int ms : before) {
+        SCOPED_TRACE("held up " + std::to_string(ms) + " ms before the bell");
+        const MciHeardAt at = in(600);
+        cue(at);
+        waitUntil(at - std::chrono::milliseconds(ms));
+        ::kill(server, SIGSTOP);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ::kill(server, SIGCONT);
+        waitUntil(at + std::chrono::milliseconds(3));
+        playNow();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return ended.has_value(); }, 3000));
+        EXPECT_EQ(ended, MciOk);
+        QTest::qWait(300); // apart from the next one
+    }
+    const std::vector<double> heardTones = tones();
+    ASSERT_EQ(heardTones.size(), std::size(before));
+    for (const double seconds : heardTones)
+        EXPECT_NEAR(seconds, ToneSeconds, 0.02);
+    EXPECT_EQ(heard.size(), std::size(before));
 }
 
 // Bells a second apart, as a timetable's last minutes can have them: each is readied while the
