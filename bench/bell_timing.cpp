@@ -5,14 +5,18 @@
 // The first sample is dated twice: by when it reached the recorder (which adds the server's
 // delivery: up to a 5.3 ms period on PipeWire), and against a reference player on the same sink,
 // by its distance in samples from the reference's clicks beside it (see ReferencePlayer).
-// Usage: bench_bell_timing [--busy N] [--hang SECONDS] [--no-cue] DIR  (DIR holds one short WAV
-// file; runs on a display with the sound server's sink "bell"). BENCH_VERBOSE=1 also lists every
-// Play call and onset.
+// Usage: bench_bell_timing [--busy N] [--hiccup MS] [--hang SECONDS] [--no-cue] DIR  (DIR holds one
+// short WAV file; runs on a display with the sound server's sink "bell"). BENCH_VERBOSE=1 also
+// lists every Play call and onset.
 //   --no-cue       the bells are not readied a second ahead: each sound starts at its Play call,
 //                  as the program did before it placed the first sample on the second (the
 //                  naive design is left out).
 //   --busy N       N processes spinning at normal priority while the product's bells ring (the
 //                  naive design is left out): bell timing on a machine kept fully busy.
+//   --hiccup MS    the sound server is stopped (SIGSTOP) for MS at a random point of the quarter
+//                  second before each bell (the naive design is left out): a server held up
+//                  while a bell is placed, as an idle virtual machine's scheduling does now and
+//                  then.
 //   --hang SECONDS the sound server is stopped (SIGSTOP) for SECONDS while a bell comes due every
 //                  second: the longest stall of the window thread, the failures reported, and
 //                  when the first bell after it runs again (SIGCONT) is heard.
@@ -44,11 +48,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
@@ -56,6 +63,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -388,6 +396,50 @@ pid_t SoundServerPid()
     return known ? peer.pid : 0;
 }
 
+// Holds the sound server up (SIGSTOP, then SIGCONT) for a few milliseconds at a random point of
+// the quarter second before every second, from its own thread, until it is destroyed.
+class ServerHiccups
+{
+public:
+    ServerHiccups(pid_t server, int ms) : m_thread([this, server, ms] { Run(server, ms); }) {}
+    ~ServerHiccups()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    ServerHiccups(const ServerHiccups&) = delete;
+    ServerHiccups& operator=(const ServerHiccups&) = delete;
+
+private:
+    void Run(pid_t server, int ms)
+    {
+        std::mt19937 random(std::random_device{}());
+        std::uniform_real_distribution<double> before(0.04, 0.22);
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            const double now = RealNow();
+            double at = std::floor(now) + 1 - before(random);
+            if (at < now + 0.01)
+                at += 1;
+            if (m_wake.wait_for(lock, std::chrono::duration<double>(at - now),
+                                [this] { return m_stop; }))
+                return;
+            kill(server, SIGSTOP);
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            kill(server, SIGCONT);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::thread m_thread; // last: it runs once the rest is made
+};
+
 // The window thread's time spent waiting for a processor so far, in seconds.
 double WaitedForACpu()
 {
@@ -515,6 +567,7 @@ int main(int argc, char** argv)
     QApplication qtApplication(argc, argv);
     int busy = 0;
     int hangSeconds = 0;
+    int hiccupMs = 0;
     bool cues = true;
     QString soundDir;
     bool wrong = false;
@@ -522,6 +575,8 @@ int main(int argc, char** argv)
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == QStringLiteral("--busy") && i + 1 < args.size())
             busy = args[++i].toInt();
+        else if (args[i] == QStringLiteral("--hiccup") && i + 1 < args.size())
+            hiccupMs = args[++i].toInt();
         else if (args[i] == QStringLiteral("--hang") && i + 1 < args.size())
             hangSeconds = args[++i].toInt();
         else if (args[i] == QStringLiteral("--no-cue"))
@@ -531,8 +586,10 @@ int main(int argc, char** argv)
         else
             wrong = true;
     }
-    if (wrong || soundDir.isEmpty() || busy < 0 || hangSeconds < 0) {
-        std::fprintf(stderr, "usage: %s [--busy N] [--hang SECONDS] [--no-cue] DIR-WITH-ONE-WAV\n",
+    if (wrong || soundDir.isEmpty() || busy < 0 || hangSeconds < 0 || hiccupMs < 0) {
+        std::fprintf(stderr,
+                     "usage: %s [--busy N] [--hiccup MS] [--hang SECONDS] [--no-cue] "
+                     "DIR-WITH-ONE-WAV\n",
                      argv[0]);
         return 2;
     }
@@ -604,17 +661,36 @@ int main(int argc, char** argv)
     Form2->BitBtn3Click(Form2->BitBtn3);
     Bells product;
     const std::vector<pid_t> loops = StartBusyLoops(busy);
-    RunBatches(product, current);
+    {
+        std::optional<ServerHiccups> hiccups;
+        if (hiccupMs > 0) {
+            const pid_t server = SoundServerPid();
+            if (server <= 0) {
+                std::fprintf(stderr, "cannot find the sound server's process\n");
+                return 1;
+            }
+            hiccups.emplace(server, hiccupMs);
+        }
+        RunBatches(product, current);
+    }
     StopBusyLoops(loops);
 
-    if (busy > 0 || !cues) {
+    if (busy > 0 || !cues || hiccupMs > 0) {
         const Summary s = Summarise(product, StopAndCollect(recorder, reference, timed));
-        char title[160];
-        std::snprintf(title, sizeof title, "Product%s%s",
-                      busy > 0 ? ", with busy loops at normal priority beside it" : "",
+        char held[120] = "";
+        if (hiccupMs > 0)
+            std::snprintf(held, sizeof held,
+                          ", the sound server held up %d ms in the quarter second before each bell",
+                          hiccupMs);
+        char title[320];
+        std::snprintf(title, sizeof title, "Product%s%s%s",
+                      busy > 0 ? ", with busy loops at normal priority beside it" : "", held,
                       cues ? "" : ", each sound started at its Play call (as before cues)");
         Print(title, s);
-        PrintResult(busy > 0 ? (cues ? "busy" : "busy-before") : "before", s);
+        const char* kind = busy > 0 ? (cues ? "busy" : "busy-before") : "before";
+        if (hiccupMs > 0)
+            kind = cues ? "hiccup" : "hiccup-before";
+        PrintResult(kind, s);
         delete application;
         return 0;
     }

@@ -8,7 +8,7 @@
 # Usage: bench/run.sh [PART...]  with PART one of timing, idle, startup, day, sound-memory; no
 # part runs them all (the targets are judged only then).
 # Environment: BENCH_BATCHES (24 bells each per design, default 5), HANG_SECONDS (the sound
-# server stopped, default 10), IDLE_SECONDS (default 60), STARTUP_RUNS (default 10); BENCH_LOGS
+# server stopped, default 10), HICCUP_MS (the server held up before each bell, default 15), IDLE_SECONDS (default 60), STARTUP_RUNS (default 10); BENCH_LOGS
 # (a folder) keeps each timing run's output and its bell log there, with BENCH_VERBOSE=1 every
 # bell's two datings, Play call and onset too.
 set -euo pipefail
@@ -21,6 +21,7 @@ root=$PWD
 build=build-bench
 IDLE_SECONDS=${IDLE_SECONDS:-60}
 HANG_SECONDS=${HANG_SECONDS:-10}
+HICCUP_MS=${HICCUP_MS:-15}
 STARTUP_RUNS=${STARTUP_RUNS:-10}
 parts=" ${*:-timing idle startup day sound-memory} "
 for part in $parts; do
@@ -70,9 +71,10 @@ watch_granted() {
     wait "$sampler"
 }
 
-# The bell timing on the sound server of the environment, into FILE-PREFIX-{bells,busy,hang}.txt:
-# the product beside the naive design, the product beside two processes spinning at normal
-# priority (as many as this machine has cores here: 2), and the sound server stopped.
+# The bell timing on the sound server of the environment, into FILE-PREFIX-{bells,busy,hiccup,
+# hang}.txt: the product beside the naive design, the product beside two processes spinning at
+# normal priority (as many as this machine has cores here: 2), the server held up for a moment
+# before each bell, and the sound server stopped.
 # The bell log's line for every rung bell is left out of what is shown; the rest of standard
 # error (the failures, the error boxes) stays.
 quiet_log() {
@@ -92,6 +94,8 @@ bell_runs() {
     "$bin/bench_bell_timing" --busy 2 "$work" 2> >(quiet_log "$(basename "$out")-busy") | tee "$out-busy.txt" | shown
     echo "- both cores kept busy, each sound started at its Play call"
     "$bin/bench_bell_timing" --busy 2 --no-cue "$work" 2> >(quiet_log "$(basename "$out")-busy-before") | tee "$out-busy-before.txt" | shown
+    echo "- the sound server held up $HICCUP_MS ms at a random point of the quarter second before each bell"
+    "$bin/bench_bell_timing" --hiccup "$HICCUP_MS" "$work" 2> >(quiet_log "$(basename "$out")-hiccup") | tee "$out-hiccup.txt" | shown
     echo "- the sound server hung"
     "$bin/bench_bell_timing" --hang "$HANG_SECONDS" "$work" 2> >(quiet_log "$(basename "$out")-hang") | tee "$out-hang.txt" | shown
 }
@@ -153,8 +157,11 @@ side "idle: against the reference, median / |error| p99" bells product 14 17
 side "idle, before: against the reference, the same" before before 14 17
 side "busy: against the reference, the same" busy busy 14 17
 side "busy, before: against the reference, the same" busy-before busy-before 14 17
+side "held up before each bell: missed / rung twice" hiccup hiccup 4 5
+side "held up: against the reference, median / |error| p99" hiccup hiccup 14 17
 side "idle / busy: bells the reference dated" bells product 19
 side "" busy busy 19
+side "held up: bells the reference dated" hiccup hiccup 19
 side "idle / busy: its clicks beside a bell agree, ms" bells product 18
 side "" busy busy 18
 side "hung: longest window stall / less CPU wait, ms" hang hang 3 4
