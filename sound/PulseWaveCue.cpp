@@ -8,6 +8,8 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -20,6 +22,9 @@ constexpr std::size_t SilenceBytes = 16384;
 // A report older than this when taken in is not the server's latest, or the clock was set
 // since it was made.
 constexpr auto StaleReport = std::chrono::milliseconds(500);
+// How far a report may stand from the average of those before it, beyond the spread of a
+// server's period, before the server's time is taken to have stepped; usecs.
+constexpr std::int64_t StepTolerance = 3000;
 
 } // namespace
 
@@ -121,6 +126,26 @@ bool PulseWaveService::takeTimingReport(Device& device)
                                                    pa_stream_get_sample_spec(device.stream))) -
         static_cast<std::int64_t>(timing->sink_usec) -
         duration_cast<microseconds>((now - age).time_since_epoch()).count();
+    if (device.reports > 0) {
+        // A report far from those before it is set aside; the next one far from them too, and
+        // near it, says that the server's time stepped (a server whose graph skipped cycles,
+        // or a stream that ran dry unreported): it is counted from those two on. A lone one is
+        // dropped.
+        const std::int64_t tolerance = stepTolerance(device);
+        if (std::abs(offset - (device.firstOffset + device.offsetSum / device.reports)) <=
+            tolerance) {
+            device.stepPending = false;
+        } else if (!device.stepPending || std::abs(offset - device.stepOffset) > tolerance) {
+            device.stepPending = true;
+            device.stepOffset = offset;
+            return true;
+        } else {
+            device.stepPending = false;
+            device.firstOffset = device.stepOffset;
+            device.offsetSum = 0;
+            device.reports = 1;
+        }
+    }
     if (device.reports == 0) {
         device.firstOffset = offset;
         device.offsetSum = 0;
@@ -137,6 +162,7 @@ void PulseWaveService::restartTiming(Device& device)
     // yet. A sound not placed yet waits for the next report.
     device.startedAt = Clock::now();
     device.reports = 0;
+    device.stepPending = false;
     if (!device.placed)
         device.soundAt = -1;
 }
@@ -149,6 +175,17 @@ bool PulseWaveService::heardUsecNow(Device& device, std::int64_t& usec)
     usec = device.firstOffset + device.offsetSum / device.reports +
            duration_cast<microseconds>(Clock::now().time_since_epoch()).count() - lateBy(device);
     return true;
+}
+
+std::int64_t PulseWaveService::stepTolerance(const Device& device) const
+{
+    // The reports of a server that takes a stream's samples a period at a time spread over a
+    // period; until the period is known, no step is told from that spread.
+    if (!m_outputs.readsInPeriods())
+        return StepTolerance;
+    if (device.periodBytes <= 0)
+        return std::numeric_limits<std::int64_t>::max();
+    return lateBy(device) + StepTolerance;
 }
 
 std::int64_t PulseWaveService::lateBy(const Device& device) const

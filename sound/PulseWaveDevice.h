@@ -96,4 +96,6 @@ struct PulseWaveService::Device
     std::int64_t reports = 0;
     std::int64_t firstOffset = 0; // usecs
     std::int64_t offsetSum = 0;   // usecs from the first, summed
+    bool stepPending = false;     // a report far from the others, set aside
+    std::int64_t stepOffset = 0;  // its offset, usecs
 };
