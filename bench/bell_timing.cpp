@@ -420,11 +420,12 @@ private:
         std::mt19937 random(std::random_device{}());
         std::uniform_real_distribution<double> before(0.04, 0.22);
         std::unique_lock lock(m_mutex);
-        for (;;) {
+        // Once before each second, the next one a hold has not come before yet.
+        for (double second = std::floor(RealNow()) + 1;; second += 1) {
             const double now = RealNow();
-            double at = std::floor(now) + 1 - before(random);
+            const double at = second - before(random);
             if (at < now + 0.01)
-                at += 1;
+                continue;
             if (m_wake.wait_for(lock, std::chrono::duration<double>(at - now),
                                 [this] { return m_stop; }))
                 return;
