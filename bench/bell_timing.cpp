@@ -24,6 +24,7 @@
 #include "MonitorRecorder.h"
 #include "PulseWaveService.h"
 #include "ReferencePlayer.h"
+#include "SoundServerProcess.h"
 #include "TApplication.h"
 #include "TBitBtn.h"
 #include "TDirectoryListBox.h"
@@ -53,15 +54,12 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <random>
 #include <string>
 #include <sys/prctl.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -372,30 +370,6 @@ void StopBusyLoops(const std::vector<pid_t>& loops)
     }
 }
 
-// The process id of the sound server the program talks to, from its socket's peer.
-pid_t SoundServerPid()
-{
-    QByteArray path = qgetenv("PULSE_SERVER");
-    if (path.startsWith("unix:"))
-        path = path.mid(5);
-    else if (path.isEmpty())
-        path = qgetenv("XDG_RUNTIME_DIR") + "/pulse/native";
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= static_cast<qsizetype>(sizeof address.sun_path))
-        return 0;
-    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    const bool known = fd >= 0 &&
-                       connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                       getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
-    if (fd >= 0)
-        close(fd);
-    return known ? peer.pid : 0;
-}
-
 // Holds the sound server up (SIGSTOP, then SIGCONT) for a few milliseconds at a random point of
 // the quarter second before every second, from its own thread, until it is destroyed.
 class ServerHiccups
@@ -491,7 +465,7 @@ struct HangResult
 HangResult RunHang(int seconds, const int& errors, MonitorRecorder& recorder)
 {
     HangResult result;
-    const pid_t server = SoundServerPid();
+    const pid_t server = SoundServerProcess();
     if (server <= 0) {
         std::fprintf(stderr, "cannot find the sound server's process\n");
         return result;
@@ -665,7 +639,7 @@ int main(int argc, char** argv)
     {
         std::optional<ServerHiccups> hiccups;
         if (hiccupMs > 0) {
-            const pid_t server = SoundServerPid();
+            const pid_t server = SoundServerProcess();
             if (server <= 0) {
                 std::fprintf(stderr, "cannot find the sound server's process\n");
                 return 1;

@@ -2,6 +2,7 @@
 #include "PreciseWait.h"
 #include "PrivateSoundServer.h"
 #include "PulseWaveService.h"
+#include "SoundServerProcess.h"
 #include "TMediaPlayer.h"
 #include "WaveFixtures.h"
 
@@ -26,36 +27,10 @@
 #include <thread>
 
 #include <csignal>
-#include <cstring>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 using namespace wavefixtures;
 
 namespace {
-
-// The process of the sound server at PULSE_SERVER, from its socket's peer; 0 if not found.
-pid_t soundServerProcess()
-{
-    QByteArray path = qgetenv("PULSE_SERVER");
-    if (path.startsWith("unix:"))
-        path = path.mid(5);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.isEmpty() || path.size() >= static_cast<qsizetype>(sizeof address.sun_path))
-        return 0;
-    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    const bool known = fd >= 0 &&
-                       ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                       ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    return known ? peer.pid : 0;
-}
 
 // Starts recording the monitor of the test server's "bell" sink and returns once audio flows.
 bool startRecorder(QProcess& recorder, const QString& path)
@@ -665,7 +640,7 @@ TEST_F(CuedPlayTest, AWithdrawnCueIsHeardWholeOrNotAtAll)
 // and its time heard is still told.
 TEST_F(CuedPlayTest, AServerHeldUpWhileTheBellIsPlacedStillRingsItOnceWhole)
 {
-    const pid_t server = soundServerProcess();
+    const pid_t server = SoundServerProcess();
     ASSERT_GT(server, 0) << "cannot find the sound server's process";
     const int before[] = {150, 40, 12, 2};
     for (const int ms : before) {
