@@ -8,8 +8,6 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <limits>
 #include <vector>
 
 namespace {
@@ -22,10 +20,6 @@ constexpr std::size_t SilenceBytes = 16384;
 // A report older than this when taken in is not the server's latest, or the clock was set
 // since it was made.
 constexpr auto StaleReport = std::chrono::milliseconds(500);
-// How far a report may stand from the average of those before it, beyond the spread of a
-// server's period, before the server's time is taken to have stepped; usecs.
-constexpr std::int64_t StepTolerance = 3000;
-
 } // namespace
 
 void PulseWaveService::takeCue(Device& device, const Command& command)
@@ -105,7 +99,7 @@ bool PulseWaveService::takeTimingReport(Device& device)
     // the start are averaged.
     const pa_timing_info* timing = pa_stream_get_timing_info(device.stream);
     if (!timing || !timing->playing || timing->read_index_corrupt || timing->read_index < 0)
-        return device.reports > 0;
+        return !device.timing.empty();
     using namespace std::chrono;
     const system_clock::time_point reported{seconds(timing->timestamp.tv_sec) +
                                             microseconds(timing->timestamp.tv_usec)};
@@ -116,8 +110,8 @@ bool PulseWaveService::takeTimingReport(Device& device)
     const auto age = system_clock::now() - reported;
     if (reported == device.lastReport || age < microseconds(0) || age > StaleReport ||
         now - age < device.startedAt)
-        return device.reports > 0; // taken in already, the clock was set meanwhile, or from
-                                   // before the start
+        return !device.timing.empty(); // taken in already, the clock was set meanwhile, or from
+                                       // before the start
     device.lastReport = reported;
     // What the server had taken when it reported, less what its output still held then,
     // against the steady clock.
@@ -126,33 +120,8 @@ bool PulseWaveService::takeTimingReport(Device& device)
                                                    pa_stream_get_sample_spec(device.stream))) -
         static_cast<std::int64_t>(timing->sink_usec) -
         duration_cast<microseconds>((now - age).time_since_epoch()).count();
-    if (device.reports > 0) {
-        // A report far from those before it is set aside; the next one far from them too, and
-        // near it, says that the server's time stepped (a server whose graph skipped cycles,
-        // or a stream that ran dry unreported): it is counted from those two on. A lone one is
-        // dropped.
-        const std::int64_t tolerance = stepTolerance(device);
-        if (std::abs(offset - (device.firstOffset + device.offsetSum / device.reports)) <=
-            tolerance) {
-            device.stepPending = false;
-        } else if (!device.stepPending || std::abs(offset - device.stepOffset) > tolerance) {
-            device.stepPending = true;
-            device.stepOffset = offset;
-            return true;
-        } else {
-            device.stepPending = false;
-            device.firstOffset = device.stepOffset;
-            device.offsetSum = 0;
-            device.reports = 1;
-        }
-    }
-    if (device.reports == 0) {
-        device.firstOffset = offset;
-        device.offsetSum = 0;
-    }
-    device.offsetSum += offset - device.firstOffset;
-    ++device.reports;
-    return true;
+    device.timing.take(offset, readingPeriod(device));
+    return !device.timing.empty();
 }
 
 void PulseWaveService::restartTiming(Device& device)
@@ -161,8 +130,7 @@ void PulseWaveService::restartTiming(Device& device)
     // that wait: the reports from before it no longer place a sound, nor date one not heard
     // yet. A sound not placed yet waits for the next report.
     device.startedAt = Clock::now();
-    device.reports = 0;
-    device.stepPending = false;
+    device.timing.clear();
     if (!device.placed)
         device.soundAt = -1;
 }
@@ -172,20 +140,18 @@ bool PulseWaveService::heardUsecNow(Device& device, std::int64_t& usec)
     if (!takeTimingReport(device))
         return false;
     using namespace std::chrono;
-    usec = device.firstOffset + device.offsetSum / device.reports +
+    usec = device.timing.average() +
            duration_cast<microseconds>(Clock::now().time_since_epoch()).count() - lateBy(device);
     return true;
 }
 
-std::int64_t PulseWaveService::stepTolerance(const Device& device) const
+std::int64_t PulseWaveService::readingPeriod(const Device& device) const
 {
-    // The reports of a server that takes a stream's samples a period at a time spread over a
-    // period; until the period is known, no step is told from that spread.
     if (!m_outputs.readsInPeriods())
-        return StepTolerance;
+        return ServerTimeAverage::Continuous;
     if (device.periodBytes <= 0)
-        return std::numeric_limits<std::int64_t>::max();
-    return lateBy(device) + StepTolerance;
+        return ServerTimeAverage::PeriodUnknown;
+    return lateBy(device);
 }
 
 std::int64_t PulseWaveService::lateBy(const Device& device) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PulseWaveService.h"
+#include "ServerTimeAverage.h"
 #include "WaveFile.h"
 
 #include <QLoggingCategory>
@@ -93,9 +94,5 @@ struct PulseWaveService::Device
     // Sounding: the server's reports of the stream's time heard, as offsets from the steady
     // clock; the last one's date, as the server gave it.
     std::chrono::system_clock::time_point lastReport{};
-    std::int64_t reports = 0;
-    std::int64_t firstOffset = 0; // usecs
-    std::int64_t offsetSum = 0;   // usecs from the first, summed
-    bool stepPending = false;     // a report far from the others, set aside
-    std::int64_t stepOffset = 0;  // its offset, usecs
+    ServerTimeAverage timing;
 };

@@ -129,8 +129,8 @@ private:
     void startCue(Device& device);
     void placeSound(Device& device); // a cued play's sound, from the server's timing
     std::int64_t lateBy(const Device& device) const; // usecs the server's report is early
-    // How far a report may stand from the others before the server's time counts as stepped.
-    std::int64_t stepTolerance(const Device& device) const; // usecs
+    // How the server reads the stream, for its reports' average (ServerTimeAverage).
+    std::int64_t readingPeriod(const Device& device) const;
     // The stream's time heard now, in usecs, from the server's reports since the stream
     // started, since it last ran dry, or since its time stepped; false without one.
     // takeTimingReport takes in the latest report; restartTiming forgets those taken so far.
