@@ -18,11 +18,14 @@ public:
     static constexpr std::int64_t Continuous = 0;
     static constexpr std::int64_t PeriodUnknown = -1;
 
-    void clear() { m_reports = 0, m_pending = false; }
+    void clear()
+    {
+        m_reports = 0;
+        m_pending = false;
+    }
     // Takes in one report; false when it was set aside as a possible step.
     bool take(std::int64_t offset, std::int64_t period);
     bool empty() const { return m_reports == 0; }
-    std::int64_t reports() const { return m_reports; }
     // Only when not empty.
     std::int64_t average() const { return m_first + m_sum / m_reports; }
 
