@@ -122,32 +122,24 @@ TEST_F(SoundFaultsTest, ServerKilledBetweenBellsIsReportedOnceAndTheBellsComeBac
     EXPECT_EQ(program->errors.size(), 2);
 }
 
-// The window thread's scheduler counts so far, in ms: time run on a processor and time spent
-// ready to run but waiting for one; 0 where they are not counted.
+// A thread's scheduler counts so far: time run on a processor and time spent ready to run but
+// waiting for one, in ms (0 where they are not counted), and how many times it was put on a
+// processor (-1 where that is not counted).
 struct CpuTimes
 {
     double ran = 0;
     double waited = 0;
+    qint64 timesRun = -1;
 };
 CpuTimes ThreadCpuTimes(const QString& task = QStringLiteral("/proc/thread-self"))
 {
     QFile stats(task + QStringLiteral("/schedstat"));
     if (!stats.open(QIODevice::ReadOnly))
         return {};
-    const QList<QByteArray> fields = stats.readAll().split(' ');
-    if (fields.size() < 2)
-        return {};
-    return {fields[0].toDouble() / 1e6, fields[1].toDouble() / 1e6};
-}
-
-// How many times a thread has been put on a processor so far; -1 where that is not counted.
-qint64 TimesRun(const QString& task)
-{
-    QFile stats(task + QStringLiteral("/schedstat"));
-    if (!stats.open(QIODevice::ReadOnly))
-        return -1;
     const QList<QByteArray> fields = stats.readAll().trimmed().split(' ');
-    return fields.size() < 3 ? -1 : fields[2].toLongLong();
+    if (fields.size() < 3)
+        return {};
+    return {fields[0].toDouble() / 1e6, fields[1].toDouble() / 1e6, fields[2].toLongLong()};
 }
 
 // What a thread is doing: running or ready to run, or else the kernel function it sleeps in.
@@ -244,7 +236,7 @@ private:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             const qint64 span = clock.nsecsElapsed();
             clock.restart();
-            const qint64 run = TimesRun(task);
+            const qint64 run = ThreadCpuTimes(task).timesRun;
             const bool ranSince = run != lastRun;
             lastRun = run;
             const ThreadState state = StateOf(task);
