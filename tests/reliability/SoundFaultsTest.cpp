@@ -183,11 +183,11 @@ QByteArray KernelStack(const QString& task)
 // it ran, was not the program's doing either.
 //
 // The same look tells where the window thread sleeps. The test waits in sleeps of a millisecond
-// (nanosleep), which nothing in the windows' code does; on such a machine one of them can last
-// 25 ms, when the host holds up the processor whose timer was to wake the thread. That time is
-// the test's, not the program's. A thread waiting for a lock, a socket or an answer sleeps
-// elsewhere and counts; when it sleeps long without a break, its kernel stack is kept for the
-// message.
+// (nanosleep), which the windows' code never does on the offscreen platform the test runs on
+// (only the placing of a window on X does); on such a machine one of them can last 25 ms, when
+// the host holds up the processor whose timer was to wake the thread. That time is the test's,
+// not the program's. A thread waiting for a lock, a socket or an answer sleeps elsewhere and
+// counts; when it sleeps long without a break, its kernel stack is kept for the message.
 class StallProbe
 {
 public:
