@@ -5,14 +5,13 @@
 #include "TMediaPlayer.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr std::int64_t UsecsPerDay = std::int64_t{86400} * 1000 * 1000;
-// A line is written without the heard report once it has waited this long for it.
-constexpr auto ReportWait = std::chrono::milliseconds(1500);
 // A report is a line's when the bell was heard from this long before its second (a cued bell
 // is heard before the tick that plays it) to this long after its Play call.
 constexpr std::int64_t HeardBeforeSecondUsecs = 300000;
@@ -37,9 +36,28 @@ BellCue::BellCue(TMediaPlayer& player, std::function<std::vector<int>(int)> dueA
     QObject::connect(&m_recheck, &QTimer::timeout, &m_context, [this] { Recheck(); });
 }
 
-void BellCue::Rung(int entry, int dueSecond, const QTime& called, const QString& note)
+std::optional<std::pair<int, int>> BellCue::Settle(const BellScheduler::Tick& tick)
 {
-    const Line line{entry, dueSecond, called, note, SteadyClock::now()};
+    std::optional<std::pair<int, int>> rangAhead = std::exchange(m_rangAhead, std::nullopt);
+    if (!m_cuedSecond || *m_cuedSecond == tick.nextSecond)
+        return rangAhead;
+    const bool taken = std::find(tick.rangSecond.begin(), tick.rangSecond.end(), *m_cuedSecond) !=
+                       tick.rangSecond.end();
+    if (!taken && Withdraw()) {
+        BellLog::RungAhead(m_cuedEntry, *m_cuedSecond,
+                           tick.jump ? QStringLiteral("the clock was set as it was due")
+                                     : QStringLiteral("it was changed in the last moment"));
+        rangAhead = std::pair(m_cuedEntry, *m_cuedSecond);
+    }
+    m_cuedSecond.reset();
+    m_recheck.stop();
+    return rangAhead;
+}
+
+void BellCue::Rung(int entry, int dueSecond, const QTime& called, const QString& note,
+                   bool afterPlaying)
+{
+    const Line line{entry, dueSecond, called, note, afterPlaying, SteadyNow()};
     // The report may have come first: a cued bell is heard at its second, before its tick.
     for (const MciHeardAt heard : m_reports) {
         if (Matches(line, heard)) {
@@ -52,34 +70,27 @@ void BellCue::Rung(int entry, int dueSecond, const QTime& called, const QString&
 
 void BellCue::Ticked(const BellScheduler::Tick& tick, const QTime& clock)
 {
-    // A cue whose second is past: taken up by a bell of this tick, or else withdrawn.
-    if (m_cuedSecond && *m_cuedSecond != tick.nextSecond) {
-        const bool taken = std::find(tick.rangSecond.begin(), tick.rangSecond.end(),
-                                     *m_cuedSecond) != tick.rangSecond.end();
-        if (!taken)
-            Withdraw();
-        m_cuedSecond.reset();
-        m_recheck.stop();
-    }
     // The bells of the next second, readied when the clock field and the clock agree on it.
     const bool onTime =
         clock.isValid() && (clock.msecsSinceStartOfDay() / 1000 + 1) % 86400 == tick.nextSecond;
     if (!tick.next.empty() && !m_cuedSecond && onTime) {
-        const SteadyClock::time_point at = NextSecondOnSteadyClock();
-        m_player.Cue(at);
+        m_cuedAt = NextSecondOnSteadyClock();
+        m_player.Cue(m_cuedAt);
         m_cuedSecond = tick.nextSecond;
         m_cuedEntry = tick.next.front();
         const auto recheckIn = std::chrono::duration_cast<std::chrono::milliseconds>(
-            at - RecheckBefore - SteadyClock::now());
+            m_cuedAt - RecheckBefore - SteadyNow());
         if (recheckIn.count() > 0)
             m_recheck.start(static_cast<int>(recheckIn.count()));
     }
-    const SteadyClock::time_point now = SteadyClock::now();
+    const SteadyClock::time_point now = SteadyNow();
     std::erase_if(m_reports, [now](MciHeardAt heard) { return now - heard > ReportWait; });
     std::erase_if(m_waiting, [this, now](const Line& line) {
         if (now - line.at < ReportWait)
             return false;
-        Write(line, std::nullopt);
+        WriteUnheard(line, line.afterPlaying
+                               ? QStringLiteral("the previous sound was still playing")
+                               : QStringLiteral("the sound server did not report it"));
         return true;
     });
 }
@@ -100,31 +111,65 @@ void BellCue::Heard(MciHeardAt at)
     }
 }
 
+void BellCue::PlayFailed(const QString& why)
+{
+    // The error box's sentence, as the reason in a line.
+    QString reason = why;
+    if (reason.endsWith(QLatin1Char('.')))
+        reason.chop(1);
+    if (!reason.isEmpty())
+        reason[0] = reason[0].toLower();
+    for (const Line& line : m_waiting)
+        WriteUnheard(line, reason);
+    m_waiting.clear();
+}
+
 bool BellCue::Matches(const Line& line, MciHeardAt heard)
 {
     return UsecsFromSecond(heard, line.dueSecond) >= -HeardBeforeSecondUsecs &&
            heard - line.at <= HeardAfterPlay;
 }
 
+bool BellCue::ClockStepped() const
+{
+    // Where the clock now puts the cue's moment, against the second it was readied for.
+    const std::int64_t off = UsecsFromSecond(m_cuedAt, *m_cuedSecond);
+    return std::abs(off) > std::chrono::microseconds(ClockStepLimit).count();
+}
+
 void BellCue::Recheck()
 {
-    // The entries may have been changed since the tick that readied the cue.
-    if (m_cuedSecond && m_dueAt(*m_cuedSecond).empty()) {
-        Withdraw();
-        m_cuedSecond.reset();
+    // The entries may have been changed, or the clock set, since the tick that readied the cue.
+    if (!m_cuedSecond)
+        return;
+    const bool stepped = ClockStepped();
+    if (!stepped && !m_dueAt(*m_cuedSecond).empty())
+        return;
+    if (Withdraw()) {
+        BellLog::RungAhead(m_cuedEntry, *m_cuedSecond,
+                           stepped ? QStringLiteral("the clock was set as it was due")
+                                   : QStringLiteral("it was changed in the last moment"));
+        m_rangAhead = std::pair(m_cuedEntry, *m_cuedSecond);
     }
+    m_cuedSecond.reset();
 }
 
-void BellCue::Withdraw()
+bool BellCue::Withdraw()
 {
-    if (m_player.WithdrawCue())
-        BellLog::RungAhead(m_cuedEntry, *m_cuedSecond);
+    return m_player.WithdrawCue();
 }
 
-void BellCue::Write(const Line& line, std::optional<MciHeardAt> heard)
+void BellCue::Write(const Line& line, MciHeardAt heard)
 {
-    std::optional<double> heardMs;
-    if (heard)
-        heardMs = static_cast<double>(UsecsFromSecond(*heard, line.dueSecond)) / 1000.0;
-    BellLog::Rung(line.entry, line.dueSecond, line.called, heardMs, line.note);
+    const double heardMs = static_cast<double>(UsecsFromSecond(heard, line.dueSecond)) / 1000.0;
+    if (line.note.isEmpty())
+        BellLog::Rung(line.entry, line.dueSecond, line.called, heardMs);
+    else // played, into silence
+        BellLog::NotHeard(line.entry, line.dueSecond, line.called,
+                          QStringLiteral("it played ") + line.note, heardMs);
+}
+
+void BellCue::WriteUnheard(const Line& line, const QString& why)
+{
+    BellLog::NotHeard(line.entry, line.dueSecond, line.called, why);
 }

@@ -170,6 +170,7 @@ TForm2::TForm2(QWidget* owner, IMultimediaService* sound, ISleepInhibitor* inhib
             second, [](int n) { return Form4->Entry(n)->Text(); }, FormatSettings());
     });
     MediaPlayer1->OnHeard = [this](MciHeardAt at) { m_bells->Heard(at); };
+    MediaPlayer1->OnPlayFailed = [this](const QString& why) { m_bells->PlayFailed(why); };
 
     Timer1 = new TTimer(this, {.name = "Timer1",
                                .interval = 1000,
@@ -247,16 +248,23 @@ void TForm2::Timer2Timer(TObject* /*Sender*/)
         MaskEdit1->Text(), [](int n) { return Form4->Entry(n)->Text(); }, FormatSettings());
     for (const QString& error : tick.errors)
         Application->ShowErrorLater(error);
+    // A bell readied for a second this tick passed by is let go first; one that had already
+    // sounded is not also logged as passed over.
+    const std::optional<std::pair<int, int>> rangAhead = m_bells->Settle(tick);
     if (tick.jump)
         BellLog::ClockJump(tick.jump->from, tick.jump->to, tick.jump->seconds);
     for (std::size_t i = 0; i < tick.missed.size(); ++i)
-        BellLog::Missed(tick.missed[i], tick.missedSecond[i]);
+        if (rangAhead != std::pair(tick.missed[i], tick.missedSecond[i]))
+            BellLog::Missed(tick.missed[i], tick.missedSecond[i]);
     for (std::size_t i = 0; i < tick.rang.size(); ++i) {
         const int n = tick.rang[i];
         const QTime called = Now().time();
+        // Play lets a sound that still plays play on: this bell is then not heard.
+        const bool afterPlaying = MediaPlayer1->Playing();
         MediaPlayer1->Play();
         if (MediaPlayer1->Error() == MciOk)
-            m_bells->Rung(n, tick.rangSecond[i], called, OutputNote(MediaPlayer1->Output()));
+            m_bells->Rung(n, tick.rangSecond[i], called, OutputNote(MediaPlayer1->Output()),
+                          afterPlaying);
         else
             BellLog::NotRung(n, tick.rangSecond[i], MediaPlayer1->Error());
         const bool start = Timetable()[static_cast<std::size_t>(n - 1)].kind == EntryKind::Start;

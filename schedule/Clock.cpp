@@ -20,6 +20,11 @@ QDateTime Now()
     return g_clock->now();
 }
 
+std::chrono::steady_clock::time_point SteadyNow()
+{
+    return g_clock->steadyNow();
+}
+
 void SetClock(const IClock* clock)
 {
     g_clock = clock ? clock : &g_systemClock;
@@ -28,7 +33,7 @@ void SetClock(const IClock* clock)
 std::chrono::steady_clock::time_point NextSecondOnSteadyClock()
 {
     using namespace std::chrono;
-    const steady_clock::time_point steady = steady_clock::now();
+    const steady_clock::time_point steady = SteadyNow();
     microseconds intoSecond{};
     if (g_clock == &g_systemClock) {
         const auto sinceEpoch = duration_cast<microseconds>(system_clock::now().time_since_epoch());
@@ -42,7 +47,7 @@ std::chrono::steady_clock::time_point NextSecondOnSteadyClock()
 std::int64_t MicrosecondsOfDayAt(std::chrono::steady_clock::time_point moment)
 {
     using namespace std::chrono;
-    const auto fromNow = duration_cast<microseconds>(moment - steady_clock::now());
+    const auto fromNow = duration_cast<microseconds>(moment - SteadyNow());
     if (g_clock != &g_systemClock)
         return std::int64_t{g_clock->now().time().msecsSinceStartOfDay()} * 1000 + fromNow.count();
     const auto sinceEpoch = duration_cast<microseconds>(system_clock::now().time_since_epoch());

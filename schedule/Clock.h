@@ -9,6 +9,8 @@ class IClock;
 
 // The time of day the program reads: the system clock's, unless a test installed another.
 QDateTime Now();
+// The steady clock that goes with it: the system's, unless the installed clock holds its own.
+std::chrono::steady_clock::time_point SteadyNow();
 // Installs a clock (nullptr restores the system clock). The caller keeps ownership.
 void SetClock(const IClock* clock);
 // When the clock's next second begins, on the steady clock: to the microsecond on the system

@@ -35,6 +35,8 @@ QString IMultimediaService::errorText(MciResult code) const
         return QStringLiteral("The sound file is not open.");
     case MciOutOfMemory:
         return QStringLiteral("There is not enough memory to play the sound.");
+    case MciOutputNotPlaying:
+        return QStringLiteral("The sound output does not play: the bells cannot be heard.");
     case MciTooLong:
         return QStringLiteral(
             "The sound is too long for a bell: at most 5 minutes, at up to 48 kHz stereo.");

@@ -20,6 +20,7 @@ enum MciResult : std::uint32_t
     MciInvalidDevice = 8,   // a device id that is not open
     MciOutOfMemory = 9,
     MciTooLong = 10, // longer than a bell's sound may be (WaveFile::MaxSeconds, MaxSamples)
+    MciOutputNotPlaying = 11, // the server answers, but its output takes no sound (suspended)
 };
 
 using MciDeviceId = std::uint16_t;

@@ -8,6 +8,9 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -26,6 +29,7 @@ void PulseWaveService::takeCue(Device& device, const Command& command)
 {
     device.cuePending = true;
     device.cueAt = command.at;
+    device.cueWallOffset = command.wallOffset;
     if (!device.silentFront &&
         (device.phase == Phase::Prepared || device.phase == Phase::Preparing)) {
         // The stream made ready holds the sound's first samples: one that holds silence
@@ -60,6 +64,7 @@ void PulseWaveService::startCue(Device& device)
             return;
         }
     }
+    device.streamWallOffset = device.cueWallOffset;
     if (!ready) {
         device.streamCueAt = device.cueAt;
         startPlay(device, generation); // taken up already: it starts now
@@ -179,19 +184,45 @@ void PulseWaveService::placeSound(Device& device)
     device.soundAt = std::max(at, device.silence);
 }
 
+std::int64_t PulseWaveService::wallLessSteady()
+{
+    using namespace std::chrono;
+    const auto wall = duration_cast<microseconds>(system_clock::now().time_since_epoch());
+    const auto steady = duration_cast<microseconds>(Clock::now().time_since_epoch());
+    return (wall - steady).count();
+}
+
 bool PulseWaveService::mayPlaceSound(Device& device)
 {
     using Cue = Device::Shared::Cue;
-    const std::lock_guard lock(m_mutex);
-    Device::Shared& shared = device.shared;
-    if (shared.generation == device.generation) {
-        if (shared.busy && shared.takenAt == device.streamCueAt)
-            return true; // taken up already
-        if ((shared.cue == Cue::Waiting || shared.cue == Cue::Sent) &&
-            shared.cueAt == device.streamCueAt) {
-            shared.cue = Cue::Sent;
-            return true;
+    // Read again as the sound goes out: a wall clock set since the cue was readied (a time
+    // service's first step, a technician, a resume) no longer puts its moment on its second. The
+    // cue is let go; the bells follow the clock as it now reads, and a play that took it up
+    // starts anew.
+    const std::int64_t stepped = wallLessSteady() - device.streamWallOffset;
+    const bool clockSet =
+        std::abs(stepped) > std::chrono::microseconds(CueClockStep).count() && device.cued;
+    {
+        const std::lock_guard lock(m_mutex);
+        Device::Shared& shared = device.shared;
+        if (!clockSet && shared.generation == device.generation) {
+            if (shared.busy && shared.takenAt == device.streamCueAt)
+                return true; // taken up already
+            if ((shared.cue == Cue::Waiting || shared.cue == Cue::Sent) &&
+                shared.cueAt == device.streamCueAt) {
+                shared.cue = Cue::Sent;
+                return true;
+            }
         }
+        if (clockSet && shared.cue == Cue::Waiting && shared.cueAt == device.streamCueAt)
+            shared.cue = Cue::None;
+    }
+    if (clockSet) {
+        char step[32];
+        std::snprintf(step, sizeof step, "%+.3f", static_cast<double>(stepped) / 1e6);
+        postLog(false, std::string("a readied bell let go before its sound went out: the clock "
+                                   "was set by ") +
+                           step + " s since it was readied");
     }
     device.cueDropped = true; // withdrawn: only silence went out
     return false;

@@ -87,6 +87,8 @@ struct PulseWaveService::Device
     // A cue taken from the window: started CueLead before its moment, once the stream is ready.
     bool cuePending = false;
     std::chrono::steady_clock::time_point cueAt{};
+    std::int64_t cueWallOffset = 0;    // wallLessSteady() when it was readied
+    std::int64_t streamWallOffset = 0; // the same, of the cue the stream now plays
     // The moment of the cue the stream now plays; a cue for the next moment may already wait.
     std::chrono::steady_clock::time_point streamCueAt{};
     // Sounding: when the stream was started.

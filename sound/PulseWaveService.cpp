@@ -242,7 +242,7 @@ void PulseWaveService::cue(MciDeviceId id, MciHeardAt at)
         device->shared.cueAt = at;
         generation = device->shared.generation;
     }
-    send({Command::Kind::Cue, device, generation, {}, at});
+    send({Command::Kind::Cue, device, generation, {}, at, wallLessSteady()});
 }
 
 bool PulseWaveService::withdrawCue(MciDeviceId id)

@@ -71,6 +71,9 @@ public:
     // A cued sound that played out is taken up by a play called up to this long after its
     // moment (the window's tick was late) and not played again.
     static constexpr std::chrono::milliseconds CueLate{5000};
+    // A cue whose sound is about to go out is let go when the wall clock has been set by more
+    // than this since it was readied: its moment no longer stands for its second.
+    static constexpr std::chrono::milliseconds CueClockStep{100};
 
     struct Device; // one open sound; known only to the service's own sources
 
@@ -97,8 +100,9 @@ private:
         } kind;
         std::shared_ptr<Device> device;
         std::uint64_t generation = 0;
-        OutputNotice notice = {}; // CheckOutput
-        MciHeardAt at = {};       // Cue
+        OutputNotice notice = {};    // CheckOutput
+        MciHeardAt at = {};          // Cue
+        std::int64_t wallOffset = 0; // Cue: wallLessSteady() when it was readied
     };
     // A check of the output waiting for the server's answer.
     struct OutputCheck
@@ -138,6 +142,8 @@ private:
     void restartTiming(Device& device);
     bool heardUsecNow(Device& device, std::int64_t& usec);
     bool mayPlaceSound(Device& device); // false when the cue was withdrawn meanwhile
+    // The wall clock less the steady clock, in usecs: it changes when the wall clock is set.
+    static std::int64_t wallLessSteady();
     void writeSilence(Device& device, std::int64_t frames);
     void writeSound(Device& device, std::int64_t frames);
     void tellHeardOnce(Device& device);

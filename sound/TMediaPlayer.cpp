@@ -111,10 +111,13 @@ void TMediaPlayer::PlayEnded(std::uint64_t serial, MciResult result)
         m_playing = false;
         m_lastResult = result;
     }
-    if (result == MciOk)
+    if (result == MciOk) {
         m_playFailing = false;
-    else
-        PlayFailed(result);
+        return;
+    }
+    if (OnPlayFailed)
+        OnPlayFailed(m_service->errorText(result));
+    PlayFailed(result);
 }
 
 void TMediaPlayer::PlayFailed(MciResult result)

@@ -22,6 +22,8 @@ public:
     // service's text, as soon as the failure is known: at the call, or later from the event
     // loop. The program shows it in the error box without ending the handler.
     std::function<void(const QString&)> OnPlayError;
+    // Called at the end of every play that failed after it had started, with the service's text.
+    std::function<void(const QString&)> OnPlayFailed;
     // Called once for each play whose first sample the sound server reported heard, with when.
     std::function<void(MciHeardAt)> OnHeard;
 

@@ -20,6 +20,19 @@ QString Clock(int second)
     return QTime(0, 0).addSecs(second).toString(QStringLiteral("HH:mm:ss"));
 }
 
+// Play called after midnight for a bell due before it still counts from that bell.
+int PlayDelay(const QTime& called, int dueSecond)
+{
+    return ((called.msecsSinceStartOfDay() - dueSecond * 1000) % MsecsPerDay + MsecsPerDay) %
+           MsecsPerDay;
+}
+
+QString Signed(double ms)
+{
+    return (ms < 0 ? QStringLiteral("-") : QStringLiteral("+")) +
+           QString::number(std::abs(ms), 'f', 1);
+}
+
 } // namespace
 
 namespace BellLog {
@@ -30,28 +43,28 @@ void UsePattern()
         "%{time yyyy-MM-dd HH:mm:ss.zzz} %{if-category}%{category}: %{endif}%{message}"));
 }
 
-void Rung(int entry, int dueSecond, const QTime& called, std::optional<double> heardMs,
-          const QString& note)
+void Rung(int entry, int dueSecond, const QTime& called, double heardMs)
 {
-    // Play called after midnight for a bell due before it still counts from that bell.
-    const int delay =
-        ((called.msecsSinceStartOfDay() - dueSecond * 1000) % MsecsPerDay + MsecsPerDay) %
-        MsecsPerDay;
-    const QString heard = heardMs
-                              ? QStringLiteral("heard %1%2 ms")
-                                    .arg(*heardMs < 0 ? QStringLiteral("-") : QStringLiteral("+"))
-                                    .arg(std::abs(*heardMs), 0, 'f', 1)
-                              : QStringLiteral("heard: not reported");
     qCInfo(lcBell).noquote().nospace()
-        << "entry " << entry << " (" << Clock(dueSecond) << ") rung, Play +" << delay << " ms, "
-        << heard << (note.isEmpty() ? QString() : QStringLiteral(", ") + note);
+        << "entry " << entry << " (" << Clock(dueSecond) << ") rung, Play +"
+        << PlayDelay(called, dueSecond) << " ms, heard " << Signed(heardMs) << " ms";
 }
 
-void RungAhead(int entry, int dueSecond)
+void NotHeard(int entry, int dueSecond, const QTime& called, const QString& why,
+              std::optional<double> playedMs)
+{
+    qCWarning(lcBell).noquote().nospace()
+        << "entry " << entry << " (" << Clock(dueSecond) << ") not heard: " << why << "; Play +"
+        << PlayDelay(called, dueSecond) << " ms"
+        << (playedMs ? QStringLiteral(", played ") + Signed(*playedMs) + QStringLiteral(" ms")
+                     : QString());
+}
+
+void RungAhead(int entry, int dueSecond, const QString& why)
 {
     qCInfo(lcBell).noquote().nospace()
-        << "entry " << entry << " (" << Clock(dueSecond)
-        << ") rung whole: it was changed in the last moment, after its sound had gone out";
+        << "entry " << entry << " (" << Clock(dueSecond) << ") rung whole: " << why
+        << ", after its sound had gone out";
 }
 
 void NotRung(int entry, int dueSecond, unsigned code)

@@ -19,15 +19,17 @@ namespace BellLog {
 // Every line starts with the local date and time and its category; QT_MESSAGE_PATTERN, when
 // set, still takes precedence.
 void UsePattern();
-// A bell rung: its entry, the second it was due, when Play was called, when its first sample was
-// heard by the sound server's report, in ms from the second (nullopt when the server did not
-// tell) and, when it was played into silence, what kind (a note such as "into a muted output
-// (sink bell muted)").
-void Rung(int entry, int dueSecond, const QTime& called, std::optional<double> heardMs,
-          const QString& note = {});
-// A bell whose entry was changed in the last moment before its second, after its sound had
-// gone to the sound server: it rang whole all the same.
-void RungAhead(int entry, int dueSecond);
+// A bell the room heard: its entry, the second it was due, when Play was called, and when its
+// first sample was heard by the sound server's report, in ms from the second.
+void Rung(int entry, int dueSecond, const QTime& called, double heardMs);
+// A bell whose Play was called but that nobody heard, and why ("the previous sound was still
+// playing"); playedMs: when the server played it, where it did (into a muted output).
+void NotHeard(int entry, int dueSecond, const QTime& called, const QString& why,
+              std::optional<double> playedMs = std::nullopt);
+// A bell readied for its second whose sound had gone to the sound server before it could be
+// withdrawn: it rang whole all the same, and why it should not have ("it was changed in the
+// last moment").
+void RungAhead(int entry, int dueSecond, const QString& why);
 // A bell whose Play the sound service refused, with the service's result code.
 void NotRung(int entry, int dueSecond, unsigned code);
 // A clock step the scheduler followed; the bells of the seconds skipped forward are not rung.

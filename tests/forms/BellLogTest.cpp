@@ -7,10 +7,12 @@
 #include "TFileListBox.h"
 #include "TLabel.h"
 #include "TMaskEdit.h"
+#include "TMediaPlayer.h"
 #include "TTimer.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QTest>
 
 namespace {
 
@@ -27,6 +29,7 @@ protected:
     void SetUp() override
     {
         FormsFixture::SetUp();
+        clock.steady = std::chrono::steady_clock::now();
         SetFormatSettings(TFormatSettings{});
         g_lines.clear();
         m_previous = qInstallMessageHandler(Catch);
@@ -39,13 +42,27 @@ protected:
     }
 
     // One second of the program at a given millisecond: the clock tick, then the scheduler's.
+    // The steady clock the log reads is held still at each step and moved on with the clock,
+    // across midnight too, so that a report's distance from the second is exact.
     void At(int h, int m, int s, int ms = 0)
     {
-        clock.time.setTime(QTime(h, m, s, ms));
+        Set(QTime(h, m, s, ms));
         Form2->Timer1->Tick();
         if (Form2->Timer2->Enabled())
             Form2->Timer2->Tick();
         QCoreApplication::processEvents(); // errors reach the box from the event loop
+    }
+
+    // The wall clock set to a time of day, with the steady clock moved on by `elapsedMs` (by
+    // the wall clock's own step when not given).
+    void Set(const QTime& time, std::optional<int> elapsedMs = std::nullopt)
+    {
+        const int day = 86400 * 1000;
+        const int step = elapsedMs.value_or(
+            ((time.msecsSinceStartOfDay() - clock.time.time().msecsSinceStartOfDay()) % day + day) %
+            day);
+        clock.time.setTime(time);
+        clock.steady = *clock.steady + std::chrono::milliseconds(step);
     }
 
     // A sound chosen, its preview ended, and "Boshlash" pressed.
@@ -56,14 +73,10 @@ protected:
         Form2->BitBtn3->click();
     }
 
-    // The sound server reports the bell's first sample heard `ms` after the clock's time. The
-    // log reads the report against the real clock when it writes the line, a few microseconds
-    // later: the report is made 40 us later than asked, so that the line shows `ms` to its tenth
-    // for up to 90 us between the two on a busy machine.
+    // The sound server reports the bell's first sample heard `ms` after the clock's time.
     void HeardAfter(double ms)
     {
-        sound.heard(std::chrono::steady_clock::now() +
-                    std::chrono::microseconds(static_cast<long long>(ms * 1000) + 40));
+        sound.heard(*clock.steady + std::chrono::microseconds(static_cast<long long>(ms * 1000)));
     }
 
     QStringList Lines(const char* prefix) const
@@ -266,41 +279,135 @@ TEST_F(BellLogTest, StartTellsAMutedOrSilentOutputOnceWhenTheServerAnswers)
     EXPECT_TRUE(errors.isEmpty());
 }
 
-// Each bell's line says what it was played into, as the service knew it at the Play call; a
-// muted output is no failure of the bell.
-TEST_F(BellLogTest, ABellPlayedIntoSilenceSaysSoInItsLine)
+// A line says "rung" only for a bell the server reported heard into an output that plays it;
+// every other bell says that it was not heard, and why.
+TEST_F(BellLogTest, EachBellSaysWhetherItWasHeardAndIfNotWhy)
 {
     Start();
+    enum class Then
+    {
+        Heard,
+        NoReport,
+        FailsLater,
+        PlaysOn
+    };
     const struct
     {
         SoundOutput output;
-        QString note;
+        Then then;
+        const char* line;
     } cases[] = {
+        {{OutputState::Audible, QStringLiteral("bell")},
+         Then::Heard,
+         "rung, Play +3 ms, heard +4.0 ms"},
+        {{OutputState::Unknown, {}}, Then::Heard, "rung, Play +3 ms, heard +4.0 ms"},
         {{OutputState::SinkMuted, QStringLiteral("bell")},
-         QStringLiteral(", into a muted output (sink bell muted)")},
+         Then::Heard,
+         "not heard: it played into a muted output (sink bell muted); Play +3 ms, played +4.0 ms"},
         {{OutputState::SinkSilent, QStringLiteral("room2")},
-         QStringLiteral(", into a silent output (sink room2 at 0 %)")},
-        {{OutputState::SinkMuted, {}}, QStringLiteral(", into a muted output (the output muted)")},
+         Then::Heard,
+         "not heard: it played into a silent output (sink room2 at 0 %); Play +3 ms, played "
+         "+4.0 ms"},
+        {{OutputState::SinkMuted, {}},
+         Then::Heard,
+         "not heard: it played into a muted output (the output muted); Play +3 ms, played +4.0 ms"},
         {{OutputState::StreamMuted, QStringLiteral("bell")},
-         QStringLiteral(", into a muted output (the bell's own stream muted)")},
+         Then::Heard,
+         "not heard: it played into a muted output (the bell's own stream muted); Play +3 ms, "
+         "played +4.0 ms"},
         {{OutputState::StreamSilent, QStringLiteral("bell")},
-         QStringLiteral(", into a silent output (the bell's own stream at 0 %)")},
-        {{OutputState::Audible, QStringLiteral("bell")}, {}},
-        {{OutputState::Unknown, {}}, {}},
+         Then::Heard,
+         "not heard: it played into a silent output (the bell's own stream at 0 %); Play +3 ms, "
+         "played +4.0 ms"},
+        {{OutputState::Audible, QStringLiteral("bell")},
+         Then::NoReport,
+         "not heard: the sound server did not report it; Play +3 ms"},
+        {{OutputState::Audible, QStringLiteral("bell")},
+         Then::FailsLater,
+         "not heard: fake text 7; Play +3 ms"},
+        {{OutputState::Audible, QStringLiteral("bell")},
+         Then::PlaysOn,
+         "not heard: the previous sound was still playing; Play +3 ms"},
     };
     At(9, 0, 0);
     QStringList expected;
     int second = 1;
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
         sound.outputNow = c.output;
         const QString due = QStringLiteral("09:00:%1").arg(second, 2, 10, QLatin1Char('0'));
         Form4->Entry(1)->SetText(due);
+        if (c.then == Then::PlaysOn)
+            Form2->MediaPlayer1->Play(); // a long sound, still playing at the bell
         At(9, 0, second, 3);
-        HeardAfter(1);
+        if (c.then == Then::Heard)
+            HeardAfter(1);
+        if (c.then == Then::FailsLater)
+            sound.finish(MciPlaybackFailed);
+        if (c.then == Then::NoReport || c.then == Then::PlaysOn) {
+            At(9, 0, second + 1, 500); // the report is waited for for 1.5 s
+            EXPECT_EQ(Lines("morvando.bell").size(), expected.size());
+        }
+        At(9, 0, second + 2, 3);
+        expected
+            << QStringLiteral("morvando.bell: entry 1 (%1) %2").arg(due, QString::fromUtf8(c.line));
+        EXPECT_EQ(Lines("morvando.bell"), expected);
         sound.finish();
-        expected << QStringLiteral("morvando.bell: entry 1 (%1) rung, Play +3 ms, heard +4.0 ms%2")
-                        .arg(due, c.note);
-        ++second;
+        second += 3;
     }
-    EXPECT_EQ(Lines("morvando.bell"), expected);
+}
+
+// A bell readied for its second is let go when the clock is set in its last second (a time
+// service's first step, a technician, a resume): nothing sounds at the step, a forward step's
+// bells are each logged once as passed over, and after a step back the bell rings once when
+// the clock reaches it.
+TEST_F(BellLogTest, AClockSetWhileABellIsReadiedLetsItGoAndTheBellsFollowTheClock)
+{
+    const struct
+    {
+        QTime stepTo; // at 08:00:09.5, with entry 1 at 08:00:10 readied
+        QStringList clockLines;
+        QStringList bellLines;
+    } cases[] = {
+        {QTime(8, 0, 30, 500),
+         {QStringLiteral("morvando.clock: forward from 08:00:09 to 08:00:31 (22 s), the bells "
+                         "between not rung")},
+         {QStringLiteral("morvando.bell: entry 1 (08:00:10) not rung, the clock jumped over it")}},
+        {QTime(8, 0, 5, 500),
+         {QStringLiteral("morvando.clock: back from 08:00:09 to 08:00:06 (3 s)")},
+         {QStringLiteral("morvando.bell: entry 1 (08:00:10) rung, Play +3 ms, heard +0.0 ms")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stepTo.toString().toStdString());
+        Form4->Entry(1)->SetText(QStringLiteral("08:00:10"));
+        Start();
+        At(8, 0, 9, 3); // readied for 08:00:10
+        g_lines.clear();
+        ASSERT_EQ(sound.calls.filter(QStringLiteral("cue")).size(), 1);
+        sound.calls.clear();
+        Set(c.stepTo, 497);
+        // The recheck just before the second, with the window's own ticks held meanwhile.
+        Form2->Timer1->SetEnabled(false);
+        Form2->Timer2->SetEnabled(false);
+        QTest::qWait(1000);
+        Form2->Timer1->SetEnabled(true);
+        Form2->Timer2->SetEnabled(true);
+        EXPECT_TRUE(sound.calls.contains(QStringLiteral("withdraw")));
+        sound.calls.clear();
+        At(c.stepTo.hour(), c.stepTo.minute(), c.stepTo.second() + 1, 3);
+        EXPECT_FALSE(sound.calls.contains(QStringLiteral("play")));
+        if (c.stepTo < QTime(8, 0, 9)) {
+            // The clock reaches the bell's second again: it rings then, once.
+            for (int second = c.stepTo.second() + 2; second <= 10; ++second)
+                At(8, 0, second, 3);
+            HeardAfter(-3);
+            EXPECT_EQ(sound.calls.filter(QStringLiteral("play")).size(), 1);
+        }
+        EXPECT_EQ(Lines("morvando.clock: [fb]").join(u'\n').toStdString(),
+                  c.clockLines.join(u'\n').toStdString());
+        EXPECT_EQ(Lines("morvando.bell").join(u'\n').toStdString(),
+                  c.bellLines.join(u'\n').toStdString());
+        sound.finish();
+        Form2->Timer2->SetEnabled(false);
+    }
 }

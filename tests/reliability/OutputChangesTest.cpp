@@ -212,27 +212,35 @@ TEST_F(OutputChangesTest, AMutedOrSilentOutputIsToldAtStartAndInEachBellsLine)
     } cases[] = {
         {"sink muted", QStringLiteral("set-sink-mute"), false, QStringLiteral("1"),
          QStringLiteral("0"), OutputState::SinkMuted, muted,
-         QStringLiteral(", into a muted output (sink bell muted)")},
+         QStringLiteral("not heard: it played into a muted output (sink bell muted)")},
         {"sink at 0 %", QStringLiteral("set-sink-volume"), false, QStringLiteral("0"),
          QStringLiteral("100%"), OutputState::SinkSilent,
          QStringLiteral("The sound output's volume is at 0 %: the bells will not be heard."),
-         QStringLiteral(", into a silent output (sink bell at 0 %)")},
+         QStringLiteral("not heard: it played into a silent output (sink bell at 0 %)")},
         {"own stream muted", QStringLiteral("set-sink-input-mute"), true, QStringLiteral("1"),
          QStringLiteral("0"), OutputState::StreamMuted,
          QStringLiteral("Morvando's sound is muted in the desktop's volume settings: the bells "
                         "will not be heard."),
-         QStringLiteral(", into a muted output (the bell's own stream muted)")},
+         QStringLiteral("not heard: it played into a muted output (the bell's own stream muted)")},
         {"own stream at 0 %", QStringLiteral("set-sink-input-volume"), true, QStringLiteral("0"),
          QStringLiteral("100%"), OutputState::StreamSilent,
          QStringLiteral("Morvando's sound is at 0 % in the desktop's volume settings: the bells "
                         "will not be heard."),
-         QStringLiteral(", into a silent output (the bell's own stream at 0 %)")},
+         QStringLiteral(
+             "not heard: it played into a silent output (the bell's own stream at 0 %)")},
     };
     ASSERT_TRUE(OutputIs(OutputState::Audible));
-    // A bell's line up to its delay, for entry n.
+    // A bell's line, heard or played into silence, for entry n.
     const auto rung = [](int n) {
         return QRegularExpression(
-            QStringLiteral("^entry %1 \\(\\d\\d:\\d\\d:00\\) rung, Play \\+\\d+ ms").arg(n));
+            QStringLiteral("^entry %1 \\(\\d\\d:\\d\\d:00\\) rung, Play \\+\\d+ ms, heard [-+]")
+                .arg(n));
+    };
+    const auto playedInto = [](int n, const QString& note) {
+        return QRegularExpression(
+            QStringLiteral("^entry %1 \\(\\d\\d:\\d\\d:00\\) %2; Play \\+\\d+ ms, played [-+]")
+                .arg(n)
+                .arg(QRegularExpression::escape(note)));
     };
     int entry = 1;
     for (const auto& c : cases) {
@@ -263,15 +271,14 @@ TEST_F(OutputChangesTest, AMutedOrSilentOutputIsToldAtStartAndInEachBellsLine)
         EXPECT_EQ(program->errors, QStringList{c.box});
 
         const QString silenced = Bell(entry, restore);
-        EXPECT_TRUE(silenced.contains(rung(entry++))) << silenced.toStdString();
-        EXPECT_TRUE(silenced.endsWith(c.note)) << silenced.toStdString();
+        EXPECT_TRUE(silenced.contains(playedInto(entry++, c.note))) << silenced.toStdString();
 
         // Undone on the output, or on the stream made ready since for the next bell.
         ASSERT_TRUE(Pactl({c.command, target(), c.off}));
         ASSERT_TRUE(OutputIs(OutputState::Audible));
         const QString heard = Bell(entry);
         EXPECT_TRUE(heard.contains(rung(entry++))) << heard.toStdString();
-        EXPECT_FALSE(heard.contains(QStringLiteral("into"))) << heard.toStdString();
+        EXPECT_FALSE(heard.contains(QStringLiteral("not heard"))) << heard.toStdString();
         EXPECT_EQ(program->errors, QStringList{c.box}); // the box only at Start
 
         Choose(); // enables Start again
