@@ -8,7 +8,7 @@ run_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libxcb1-dev li
 test_pkgs=(libgtest-dev xvfb x11-utils xdotool openbox pulseaudio pulseaudio-utils sox
            libsox-fmt-all libfaketime imagemagick clang libclang-rt-14-dev valgrind
            dpkg-dev fakeroot lintian file desktop-file-utils libx11-dev weston xwayland
-           pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon)
+           pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon appstream)
 pkgs=("${run_pkgs[@]}")
 [ "${1:-run}" = test ] && pkgs+=("${test_pkgs[@]}")
 missing=()
