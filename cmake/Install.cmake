@@ -15,6 +15,9 @@ install(TARGETS morvando RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(FILES ${MORVANDO_PACKAGING_DIR}/morvando.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# What the software centre lists: the program's description, icon and menu entry.
+install(FILES ${MORVANDO_PACKAGING_DIR}/uz.morvando.Morvando.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size 16 24 32 48 64 128 256)
     install(FILES ${PROJECT_SOURCE_DIR}/assets/icons/morvando-${size}.png
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps

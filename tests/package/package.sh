@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package as a technician gets it: scripts/package builds it (Release, in
 # MORVANDO_PACKAGE_BUILD), dpkg-deb unpacks it into a scratch root, and its files, control
-# fields and lintian's verdict are checked; then the unpacked program opens its welcome window.
+# fields, AppStream metainfo and lintian's verdict are checked; then the unpacked program opens
+# its welcome window.
 . "$(dirname "$0")/../e2e/lib.sh"
 
 src=$(cd "$(dirname "$0")/../.." && pwd)
@@ -57,6 +58,23 @@ expect "desktop Terminal=false" test "$(entry Terminal)" = false
 if command -v desktop-file-validate >/dev/null; then
     expect "desktop-file-validate" desktop-file-validate "$desktop"
 fi
+
+# The software centre's entry: valid AppStream on its own and in the installed tree (which also
+# finds the desktop entry its launchable names), with the installed icon and the package's
+# version as its latest release.
+metainfo="$root/usr/share/metainfo/uz.morvando.Morvando.metainfo.xml"
+expect "AppStream metainfo in usr/share/metainfo" test -f "$metainfo"
+metainfo_has() { grep -qF "$1" "$metainfo"; }
+expect "metainfo's icon is the installed icon" metainfo_has "<icon type=\"stock\">$(entry Icon)</icon>"
+expect "metainfo's latest release is 3.3.0" metainfo_has '<release version="3.3.0"'
+for check in validate validate-tree; do
+    target=$metainfo
+    [ "$check" = validate-tree ] && target=$root
+    if ! appstreamcli "$check" --no-net "$target" >"$E2E_TMP/appstream.txt" 2>&1; then
+        cat "$E2E_TMP/appstream.txt" >&2
+        problems+=("appstreamcli $check")
+    fi
+done
 
 # The aliases map each face the windows ask for to the packaged stand-in, with the package's
 # link in the place it takes among the system's font settings.
