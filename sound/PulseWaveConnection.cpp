@@ -219,9 +219,19 @@ void PulseWaveService::checkDeadlines()
             startCue(*device);
     }
     for (const auto& device : m_open)
+        if (device->phase == Phase::Sounding && device->cued && !device->placed &&
+            now >= device->streamCueAt + CueGiveUp)
+            letGoUnplaced(*device);
+    for (const auto& device : m_open)
         if (device->phase == Phase::Sounding && now >= device->topUpAt)
             topUp(*device);
     for (const auto& device : m_open) {
+        if (device->phase == Phase::Sounding && now >= device->deadline && serverAnswers(*device)) {
+            // The server answers, but the output has taken nothing of the stream: it does not
+            // play (suspended, stalled). The server is not lost and is not connected again.
+            endPlay(*device, MciOutputNotPlaying);
+            continue;
+        }
         if (waitsForTheServer(device->phase) && now >= device->deadline) {
             // One stream that gets no answer means a server that gives none: start afresh.
             serverLost(device->phase == Phase::Sounding && device->answered
@@ -253,6 +263,8 @@ int PulseWaveService::usecsToNextDeadline() const
                                                                     : device->cueAt - CueLead);
         if (device->cueDropped)
             next = Clock::now();
+        if (device->phase == Phase::Sounding && device->cued && !device->placed)
+            next = std::min(next, device->streamCueAt + CueGiveUp);
     }
     if (!m_context && m_retryAt != Clock::time_point{})
         next = std::min(next, m_retryAt);

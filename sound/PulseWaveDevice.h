@@ -71,7 +71,10 @@ struct PulseWaveService::Device
     // Preparing and Starting: ready by; Sounding: heard from by.
     std::chrono::steady_clock::time_point deadline{};
     std::chrono::steady_clock::time_point topUpAt{}; // Sounding: written ahead again by
-    std::int64_t readIndex = 0;   // Sounding: how far the server has been seen to play
+    std::int64_t readIndex = 0; // Sounding: how far the server has been seen to play
+    // Sounding: when the server last answered a request about the stream, whether or not its
+    // output played meanwhile.
+    std::chrono::steady_clock::time_point repliedAt{};
     std::int64_t periodBytes = 0; // the smallest step of the server's read position seen
 
     // The stream's frames are the silence in front of the sound, then the sound from playStart:

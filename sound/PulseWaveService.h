@@ -63,6 +63,12 @@ public:
     static constexpr std::chrono::milliseconds StreamTimeout{1500};
     static constexpr std::chrono::milliseconds StallTimeout{2000};  // a sounding stream's silence
     static constexpr std::chrono::milliseconds RetryInterval{2000}; // while the server is lost
+    // A cued play whose sound could not be placed this long after its moment (no timing report,
+    // or an output that takes no samples) is let go rather than heard late.
+    static constexpr std::chrono::milliseconds CueGiveUp{500};
+    // A server that answered a request about a stream within this long is up, even when the
+    // stream's output does not play.
+    static constexpr std::chrono::milliseconds ServerAnswers{500};
     // How long before its moment a cued play's stream starts, playing silence: time for the
     // server to start it and report where it stands, on a busy machine too.
     static constexpr std::chrono::milliseconds CueLead{250};
@@ -161,6 +167,8 @@ private:
     void fill(Device& device, std::size_t requested);
     void topUp(Device& device);
     void endPlay(Device& device, MciResult result);
+    void letGoUnplaced(Device& device); // a cued play not placed by its moment
+    bool serverAnswers(const Device& device) const;
     void discardStream(Device& device);
     void stopStream(Device& device);
     void rewind(Device& device, std::int64_t frame);

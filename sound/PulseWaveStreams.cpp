@@ -191,6 +191,7 @@ void PulseWaveService::uncork(Device& device, bool cued)
     device.deadline = Clock::now() + StreamTimeout; // for the server's first answer
     device.topUpAt = Clock::now() + (cued ? PlacingInterval : TopUpInterval);
     device.readIndex = 0;
+    device.repliedAt = {};
     device.heardTold = false;
     device.cued = cued;
     device.cueDropped = false;
@@ -373,7 +374,46 @@ void PulseWaveService::onStreamTiming(pa_stream* stream, void* userdata)
     device.service->publishPosition(device);
 }
 
-void PulseWaveService::onTimingInfo(pa_stream*, int, void*) {}
+void PulseWaveService::onTimingInfo(pa_stream* stream, int success, void* userdata)
+{
+    // An answer shows the server up, whether or not its output plays the stream.
+    Device& device = *static_cast<Device*>(userdata);
+    if (success && stream == device.stream && device.phase == Phase::Sounding)
+        device.repliedAt = Clock::now();
+}
+
+bool PulseWaveService::serverAnswers(const Device& device) const
+{
+    return device.repliedAt != Clock::time_point{} &&
+           Clock::now() - device.repliedAt <= ServerAnswers;
+}
+
+void PulseWaveService::letGoUnplaced(Device& device)
+{
+    using Cue = Device::Shared::Cue;
+    // Only silence went out: the bell is let go rather than heard late, and the play that took
+    // it up ends with why.
+    const MciResult why = serverAnswers(device) ? MciOutputNotPlaying : MciNoSoundServer;
+    bool taken = false;
+    {
+        const std::lock_guard lock(m_mutex);
+        Device::Shared& shared = device.shared;
+        taken = shared.busy && shared.takenAt == device.streamCueAt &&
+                shared.generation == device.generation;
+        if (!taken && (shared.cue == Cue::Waiting || shared.cue == Cue::Sent) &&
+            shared.cueAt == device.streamCueAt)
+            shared.cue = Cue::None;
+    }
+    postLog(true, why == MciOutputNotPlaying
+                      ? "a readied bell let go: the sound output took no sound by its moment"
+                      : "a readied bell let go: the sound server gave no timing by its moment");
+    if (taken) {
+        endPlay(device, why);
+        return;
+    }
+    discardStream(device);
+    prepare(device);
+}
 
 void PulseWaveService::onStreamWrite(pa_stream*, std::size_t bytes, void* userdata)
 {

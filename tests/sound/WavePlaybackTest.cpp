@@ -294,6 +294,11 @@ TEST(WaveServerTest, PlayWithoutAServerReturnsAtOnceAndEndsWithNoSoundServer)
 class ServerLossTest : public ::testing::Test
 {
 protected:
+    // A play the sound thread lets go half a second after its moment has ended by then, with
+    // time for the end to reach the window's event loop.
+    static constexpr int CueGiveUpBound =
+        static_cast<int>(PulseWaveService::CueGiveUp.count()) + 100;
+
     void SetUp() override
     {
         if (!PrivateSoundServer::Available())
@@ -395,6 +400,81 @@ TEST_F(ServerLossTest, ABellAfterTheServerCameBackSounds)
     EXPECT_EQ(reported.size(), 1);
 }
 
+namespace {
+
+QStringList g_soundLines; // the sound thread's lines, as the bell log gets them
+
+void CatchSoundLines(QtMsgType /*type*/, const QMessageLogContext& context, const QString& message)
+{
+    if (QLatin1String(context.category) == QLatin1String("morvando.sound"))
+        g_soundLines << message;
+}
+
+} // namespace
+
+// An output that stops taking sound while the server answers (a stalled USB card, a Bluetooth
+// speaker that dropped out, an output suspended): a readied bell is let go within half a second
+// of its moment and is never heard late, the play ends with a failure of its own, told once,
+// and the server is neither given up nor connected again; once the output plays again the next
+// bell is heard on its second.
+TEST_F(ServerLossTest, AnOutputThatDoesNotPlayLetsItsBellsGoAndKeepsTheServer)
+{
+    using namespace std::chrono;
+    const auto pactl = [this](const QString& suspend) {
+        return QProcess::execute(QStringLiteral("pactl"),
+                                 {QStringLiteral("--server"), server.Address(),
+                                  QStringLiteral("suspend-sink"), QStringLiteral("bell"),
+                                  suspend}) == 0;
+    };
+    std::vector<MciHeardAt> heard;
+    player->OnHeard = [&heard](MciHeardAt at) { heard.push_back(at); };
+    g_soundLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(CatchSoundLines);
+    // A bell readied a second ahead and played at its moment, as the window does; how long
+    // after its moment its play ended, in ms.
+    const auto bell = [this] {
+        const MciHeardAt at = steady_clock::now() + seconds(1);
+        player->Cue(at);
+        EXPECT_TRUE(waitPrecisely([at] { return steady_clock::now() >= at; }, 1500));
+        Play();
+        EXPECT_TRUE(WaitForTheEnd(3000));
+        return std::pair(at, duration_cast<milliseconds>(steady_clock::now() - at).count());
+    };
+
+    Play(); // connected, and a stream made ready
+    ASSERT_TRUE(WaitForTheEnd(3000)) << g_soundLines.join(QLatin1Char('\n')).toStdString();
+    heard.clear();
+    ASSERT_TRUE(pactl(QStringLiteral("1")));
+    if (server.OnPipeWire()) {
+        // PipeWire's pulse server suspends the output's node until a stream plays on it: the
+        // bell wakes it and is heard on its second.
+        const auto [at, endedAfter] = bell();
+        EXPECT_EQ(player->Error(), MciOk);
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_LE(std::abs(duration_cast<microseconds>(heard[0] - at).count()), 20000);
+        heard.clear();
+    } else {
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            const auto [at, endedAfter] = bell();
+            EXPECT_EQ(player->Error(), MciOutputNotPlaying);
+            EXPECT_LE(endedAfter, CueGiveUpBound);
+        }
+        EXPECT_EQ(reported, QStringList{service->errorText(MciOutputNotPlaying)});
+    }
+
+    ASSERT_TRUE(pactl(QStringLiteral("0")));
+    QTest::qWait(1000); // a bell held by the output would be heard now
+    EXPECT_TRUE(heard.empty());
+    const auto [at, endedAfter] = bell();
+    EXPECT_EQ(player->Error(), MciOk);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_LE(std::abs(duration_cast<microseconds>(heard[0] - at).count()), 20000);
+    qInstallMessageHandler(previous);
+    for (const QString& line : g_soundLines)
+        EXPECT_FALSE(line.startsWith(QStringLiteral("sound server"))) << line.toStdString();
+}
+
 struct HangCase
 {
     const char* name;
@@ -439,8 +519,12 @@ TEST_P(HungServerTest, NothingWaitsAndTheNextBellAfterItSounds)
     clock.start();
     EXPECT_TRUE(WaitForTheEnd(5000));
     EXPECT_LT(clock.elapsed(), 3000);
-    EXPECT_EQ(player->Error(), c.ends);
-    EXPECT_EQ(reported, QStringList({service->errorText(c.ends)}));
+    // Where only PipeWire's graph stops, its pulse server still answers: the output is what
+    // does not play.
+    const MciResult ends =
+        qgetenv("MORVANDO_PIPEWIRE_KILL") == "daemon" ? MciOutputNotPlaying : c.ends;
+    EXPECT_EQ(player->Error(), ends);
+    EXPECT_EQ(reported, QStringList({service->errorText(ends)}));
 
     // Still stopped: a bell is given up again, unreported, and closing does not wait for it.
     EXPECT_LT(Play(), 50);

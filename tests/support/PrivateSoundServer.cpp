@@ -90,6 +90,15 @@ bool PrivateSoundServer::Start()
     return false;
 }
 
+bool PrivateSoundServer::OnPipeWire() const
+{
+    QProcess info;
+    info.start(QStringLiteral("pactl"),
+               {QStringLiteral("--server"), m_address, QStringLiteral("info")});
+    return info.waitForFinished(3000) &&
+           QString::fromUtf8(info.readAllStandardOutput()).contains(QStringLiteral("PipeWire"));
+}
+
 void PrivateSoundServer::Pause()
 {
     Signal(QStringLiteral("pause"), SIGSTOP);

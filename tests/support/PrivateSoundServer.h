@@ -18,8 +18,9 @@ public:
 
     static bool Available(); // pulseaudio and pactl are installed, or a control script is given
     QString Address() const { return m_address; }
-    bool Start(); // returns once the server answers
-    void Kill();  // SIGKILL, as a crash would end it
+    bool Start();            // returns once the server answers
+    bool OnPipeWire() const; // PipeWire's pulse server, not PulseAudio
+    void Kill();             // SIGKILL, as a crash would end it
     // SIGSTOP and SIGCONT: a server that hangs, its connections open, and comes back.
     void Pause();
     void Resume();
