@@ -202,6 +202,7 @@ bool PulseWaveService::mayPlaceSound(Device& device)
     const std::int64_t stepped = wallLessSteady() - device.streamWallOffset;
     const bool clockSet =
         std::abs(stepped) > std::chrono::microseconds(CueClockStep).count() && device.cued;
+    bool inForce = false;
     {
         const std::lock_guard lock(m_mutex);
         Device::Shared& shared = device.shared;
@@ -214,10 +215,13 @@ bool PulseWaveService::mayPlaceSound(Device& device)
                 return true;
             }
         }
+        // Told only when the window had not withdrawn it already.
+        inForce = (shared.cue == Cue::Waiting && shared.cueAt == device.streamCueAt) ||
+                  (shared.busy && shared.takenAt == device.streamCueAt);
         if (clockSet && shared.cue == Cue::Waiting && shared.cueAt == device.streamCueAt)
             shared.cue = Cue::None;
     }
-    if (clockSet) {
+    if (clockSet && inForce) {
         char step[32];
         std::snprintf(step, sizeof step, "%+.3f", static_cast<double>(stepped) / 1e6);
         postLog(false, std::string("a readied bell let go before its sound went out: the clock "

@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# The wall clock set while a bell is readied, on the real program heard on the "bell" sink: the
+# program's clock is faked through a file the test rewrites while it runs. The operator chooses
+# the sound and presses "Boshlash"; then, each time in the last half second before a bell:
+#   at 07:59:59.5 the clock goes forward 21 s: the bell of 08:00:00 is passed over;
+#   the clock is set to 08:44:55: the bell of 08:45:00 rings on its second;
+#   the clock is set to 08:49:56;
+#   at 08:49:59.5 the clock goes back an hour: nothing sounds at the step;
+#   the clock is set to 08:49:57: the bell of 08:50:00 rings on its second, once.
+# Nothing may sound at a step, and the bell log must say each thing once: the passed-over bell
+# "not rung, the clock jumped over it", the step back, and "rung" for each bell heard (going
+# forward again to 08:49:56 passes the bells of 08:00:00 and 08:45:00 once more).
+. "$(dirname "$0")/lib.sh"
+need_display
+need_sound_server
+
+FAKETIME_LIB=${FAKETIME_LIB:-/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1}
+BELL_TOLERANCE=${BELL_TOLERANCE:-0.150}
+EARLY_SLACK=${EARLY_SLACK:-0.030}
+RATE=44100
+[ -r "$FAKETIME_LIB" ] || fail "libfaketime not found at $FAKETIME_LIB"
+
+cd "$E2E_TMP"
+sox -n -r "$RATE" -c 1 -b 16 bell.wav synth 0.3 sine 1000 vol 0.5
+
+# The sink's monitor as raw mono samples, and every 50 ms the real time and the size recorded so
+# far, so that a sample is dated by the blocks that arrived soon after it.
+parec -d bell.monitor --latency-msec=10 --raw --format=s16le --rate=$RATE --channels=1 \
+    >rec.raw 2>rec.log &
+REC_PID=$!
+while :; do
+    size=$(stat -c %s rec.raw 2>/dev/null) && echo "$EPOCHREALTIME $size"
+    sleep 0.05
+done >rec.times &
+POLL_PID=$!
+stop_recording() {
+    [ -n "$POLL_PID" ] && kill "$POLL_PID" 2>/dev/null && { wait "$POLL_PID" 2>/dev/null || true; }
+    [ -n "$REC_PID" ] && kill "$REC_PID" 2>/dev/null && { wait "$REC_PID" 2>/dev/null || true; }
+    POLL_PID=""
+    REC_PID=""
+}
+trap 'stop_recording; e2e_cleanup' EXIT
+wait_for 10 test -s rec.raw || fail "the sink's monitor gave no samples: $(cat rec.log)"
+
+# The fake clock is the real one shifted by whole seconds, so that its seconds turn with the real
+# ones. Each shift is written to a new file renamed over the one the program reads, and noted
+# with the real time it took effect ("real-time shift").
+today=$(date -d "today 00:00:00" +%s)
+set_fake() { # the fake second of the day to move to, from the real now (whole seconds apart)
+    local now=${EPOCHREALTIME%.*}
+    OFFSET=$((today + $1 - now))
+    printf '%+ds\n' "$OFFSET" >shift.new
+    mv shift.new shift
+    echo "$EPOCHREALTIME $OFFSET" >>shifts
+}
+fake_now() { awk -v t="$EPOCHREALTIME" -v o="$OFFSET" -v d="$today" 'BEGIN{printf "%.3f", t + o - d}'; }
+sleep_until_fake() {
+    sleep "$(awk -v s="$1" -v n="$(fake_now)" 'BEGIN{w = s - n; printf "%.3f", (w > 0 ? w : 0)}')"
+}
+set_fake $((7 * 3600 + 59 * 60 + 35)) # 07:59:35: time for the set-up
+
+asan=$(ldd "$MORVANDO_BIN" | awk '/libasan/{print $3}')
+start_app LD_PRELOAD="${asan:+$asan:}$FAKETIME_LIB" FAKETIME_TIMESTAMP_FILE="$E2E_TMP/shift" \
+    FAKETIME_NO_CACHE=1 FAKETIME_DONT_FAKE_MONOTONIC=1 QT_LOGGING_RULES="morvando.sound.debug=false"
+
+wait_window Form1 600
+click_at "$(window_of Form1)" 218 55 # "OK"
+wait_window Form2 300
+main=$(window_of Form2)
+click_at "$main" 415 64 # the settings
+wait_window Form4 300
+settings=$(window_of Form4)
+wait_colour_of "$settings" 10 10 100 4 "rgb(166,202,240)" 0.95 "the settings window"
+double_click_at "$settings" 400 224 # bell.wav: chosen, its preview plays
+click_at "$settings" 90 317          # "Ok"
+wait_gone Form4 100
+wait_window Form2 100
+wait_colour_of "$main" 205 124 150 8 "rgb(0,255,0)" 0.95 "the main window"
+click_at "$main" 88 162 # "Boshlash"
+started=$(fake_now)
+awk -v s="$started" 'BEGIN{exit !(s < 28800 - 3)}' || fail "the set-up took too long: $started"
+
+sleep_until_fake 28799.5
+set_fake 28820 # forward 21 s, the bell of 08:00:00 readied
+sleep 1.5
+set_fake $((8 * 3600 + 44 * 60 + 55))
+sleep_until_fake $((8 * 3600 + 45 * 60 + 2))
+set_fake $((8 * 3600 + 49 * 60 + 56))
+sleep_until_fake $((8 * 3600 + 49 * 60 + 59)).5
+set_fake $((7 * 3600 + 49 * 60 + 59)) # back an hour, the bell of 08:50:00 readied
+sleep 1.5
+set_fake $((8 * 3600 + 49 * 60 + 57))
+sleep_until_fake $((8 * 3600 + 50 * 60 + 2))
+
+click_at "$main" 88 210 # "Chiqish"
+wait_exit 100
+[ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS: $(cat "$E2E_TMP/app.log")"
+stop_recording
+
+echo "the bell log:"
+grep -E "morvando\.(bell|clock|sound):" app.log || true
+# The bell lines in order: the bell passed over by the step forward, the next one heard, the two
+# a return from the hour back passes over again, and the bell after the step back heard once.
+bells=$(grep -oE 'morvando\.bell: .*' app.log | sed -E 's/(Play|heard) [-+][0-9.]+ ms/\1 T ms/g')
+expected="morvando.bell: entry 1 (08:00:00) not rung, the clock jumped over it
+morvando.bell: entry 2 (08:45:00) rung, Play T ms, heard T ms
+morvando.bell: entry 1 (08:00:00) not rung, the clock jumped over it
+morvando.bell: entry 2 (08:45:00) not rung, the clock jumped over it
+morvando.bell: entry 3 (08:50:00) rung, Play T ms, heard T ms"
+[ "$bells" = "$expected" ] || fail "the bell lines are not as expected"
+[ "$(grep -cE 'morvando\.clock: back from 08:49:59 to 07:50:00 \(3599 s\)$' app.log)" = 1 ] ||
+    fail "the bell log does not say once that the clock went back"
+
+# Sounds in the recording ("onset end" sample numbers), each dated on the fake clock in force
+# when it was heard.
+sounds=$(od -An -v -t d2 -w2 rec.raw | awk -v gap=$((RATE / 20)) '
+    { a = $1 < 0 ? -$1 : $1; i = NR - 1
+      if (a > 3000) { if (!on) { start = i; on = 1 } last = i }
+      else if (on && i - last > gap) { print start, last; on = 0 } }
+    END { if (on) print start, last }')
+report=$(awk -v rate=$RATE -v d="$today" -v started="$started" -v tol="$BELL_TOLERANCE" \
+    -v early="$EARLY_SLACK" -v sounds="$sounds" -v times="$(cat rec.times)" \
+    -v shifts="$(cat shifts)" '
+    function real_time(i,   k, e, best, found) {
+        for (k = 1; k <= nt; ++k)
+            if (size[k] / 2 > i && size[k] / 2 - i <= rate / 2) {
+                e = at_time[k] - (size[k] / 2 - i) / rate
+                if (!found || e < best) best = e
+                found = 1
+            }
+        return found ? best : -1
+    }
+    function fake(t,   k, o) {
+        for (k = 1; k <= nsh; ++k) if (shift_at[k] <= t) o = shift_by[k]
+        return t + o - d
+    }
+    BEGIN {
+        nt = split(times, line, "\n")
+        for (k = 1; k <= nt; ++k) { split(line[k], f, " "); at_time[k] = f[1]; size[k] = f[2] }
+        nsh = split(shifts, line, "\n")
+        for (k = 1; k <= nsh; ++k) { split(line[k], f, " "); shift_at[k] = f[1]; shift_by[k] = f[2] }
+        bell[1] = 8 * 3600 + 45 * 60; bell[2] = 8 * 3600 + 50 * 60
+        ns = split(sounds, s, "\n")
+        ok = 1
+        for (k = 1; k <= ns; ++k) {
+            if (s[k] == "") continue
+            split(s[k], se, " ")
+            t = real_time(se[1])
+            at = fake(t)
+            if (at < started) continue # the preview
+            matched = 0
+            for (b = 1; b <= 2; ++b)
+                if (at >= bell[b] - 0.5 && at < bell[b] + 0.9) {
+                    matched = 1; ++heard[b]
+                    printf "bell at %d: heard %.1f ms after its second\n", bell[b], (at - bell[b]) * 1000
+                    if (at < bell[b] - early || at - bell[b] > tol) { ok = 0; print "  late or early" }
+                }
+            if (!matched) { ok = 0; printf "a sound at fake second %.3f\n", at }
+        }
+        for (b = 1; b <= 2; ++b)
+            if (heard[b] != 1) { ok = 0; printf "bell %d heard %d times\n", b, heard[b] }
+        print ok ? "OK" : "BAD"
+    }')
+echo "$report"
+[ "$(echo "$report" | tail -n 1)" = OK ] || fail "the bells as heard"
+echo "1 passed, 0 failed"
