@@ -2,6 +2,8 @@
 // private session bus: the real windows with the portal, and the inhibitor itself with one
 // service, none, a service killed while it holds and one that hangs.
 #include "ProgramFixture.h"
+#include "PreciseWait.h"
+#include "StallProbe.h"
 #include "StandIn.h"
 
 #include "DBusSleepInhibitor.h"
@@ -9,7 +11,6 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QTimer>
 
 namespace {
 
@@ -202,26 +203,22 @@ TEST(SleepInhibitorTest, HungServicesNeverStallTheEventLoop)
     ASSERT_TRUE(portal.Ready() && power.Ready());
     portal.Signal(SIGSTOP);
 
-    QElapsedTimer sinceProbe;
-    qint64 longestGap = 0;
-    QTimer probe;
-    probe.setInterval(10);
-    QObject::connect(&probe, &QTimer::timeout, &probe,
-                     [&] { longestGap = std::max(longestGap, sinceProbe.restart()); });
     Answers answers;
     QElapsedTimer asked;
     {
         DBusSleepInhibitor inhibitor({.answerTimeoutMs = 1000, .releaseTimeoutMs = 500});
-        sinceProbe.start();
-        probe.start();
-        asked.start();
-        inhibitor.Inhibit(Reason, answers.Note());
-        ASSERT_TRUE(WaitFor([&] { return !answers.list.isEmpty(); }));
-        EXPECT_GE(asked.elapsed(), 900); // the bus library's timers may end a little early
-        EXPECT_EQ(answers.list, QStringList{QStringLiteral("power")});
-        probe.stop();
-        // The bound catches a wait for the portal (1 s); the rest is a busy machine's slack.
-        EXPECT_LT(longestGap, 250);
+        {
+            // The same bound as for a hung sound server: a wait for the portal (1 s) on the
+            // window thread would be far past it.
+            StallProbe probe;
+            ASSERT_TRUE(probe.watchesTheEventLoop());
+            asked.start();
+            inhibitor.Inhibit(Reason, answers.Note());
+            ASSERT_TRUE(waitPrecisely([&] { return !answers.list.isEmpty(); }, 5000));
+            EXPECT_GE(asked.elapsed(), 900); // the bus library's timers may end a little early
+            EXPECT_EQ(answers.list, QStringList{QStringLiteral("power")});
+            EXPECT_LE(probe.longestHeldMs(), 20.0) << probe.describe();
+        }
 
         power.Signal(SIGSTOP);
         QElapsedTimer released;

@@ -4,6 +4,8 @@ set -euo pipefail
 
 E2E_TMP=$(mktemp -d /tmp/morvando-e2e.XXXXXX)
 APP_PID=""
+# Where the program started last wrote its stderr (a script that starts it itself uses it too).
+APP_LOG="$E2E_TMP/app.log"
 
 e2e_cleanup() {
     [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null && wait "$APP_PID" 2>/dev/null
@@ -11,8 +13,18 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
+# Ends the test as failed. The end of what the program wrote on stderr goes with the message:
+# a sanitizer's report or the program's own complaint is the cause more often than not, and the
+# file is deleted with the rest of the test's folder.
 fail() {
     echo "FAIL: $*" >&2
+    if [ -s "$APP_LOG" ]; then
+        echo "--- the program's stderr, last 80 lines ($APP_LOG) ---" >&2
+        tail -n 80 "$APP_LOG" >&2
+        echo "---" >&2
+    elif [ -e "$APP_LOG" ]; then
+        echo "(the program wrote nothing on stderr)" >&2
+    fi
     exit 1
 }
 
@@ -49,7 +61,7 @@ wait_for() {
 
 # Starts the program in the background; extra environment as VAR=value arguments.
 start_app() {
-    env "$@" "$MORVANDO_BIN" >"$E2E_TMP/app.log" 2>&1 &
+    env "$@" "$MORVANDO_BIN" >"$APP_LOG" 2>&1 &
     APP_PID=$!
 }
 

@@ -189,7 +189,7 @@ echo "status after the bells: ${statuses[*]}"
 # "Chiqish" ends the program.
 click_at "$main" 88 210
 wait_exit 100
-[ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS: $(cat "$E2E_TMP/app.log")"
+[ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS"
 stop_recording
 if [ -n "$PORTAL_PID" ]; then
     echo "the stand-in portal's calls:"
@@ -199,7 +199,7 @@ if [ -n "$PORTAL_PID" ]; then
     handle=$(sed -n 's/^portal.Inhibit .* -> //p' portal.log)
     closes=$(grep -cx "portal.Close $handle" portal.log || true)
     [ "$inhibits" = 1 ] && [ "$closes" = 1 ] || fail "the portal got $inhibits Inhibit and $closes Close"
-    grep -q "morvando.desktop: the desktop portal keeps the machine awake" "$E2E_TMP/app.log" ||
+    grep -q "morvando.desktop: the desktop portal keeps the machine awake" "$APP_LOG" ||
         fail "the bell log does not say that the portal keeps the machine awake"
     stop_portal
 fi

@@ -27,5 +27,5 @@ wait_for 15 main_sky_blue || fail "main window is not sky blue"
 # "Chiqish" holds the focus at the first showing: Space ends the program.
 key_to "$main" space
 wait_exit 50
-[ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS: $(tail -n 30 "$E2E_TMP/app.log")"
+[ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS"
 echo "1 passed, 0 failed"

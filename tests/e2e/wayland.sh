@@ -68,7 +68,7 @@ run_app() {
     done
     [ $# -gt 0 ] && shift
     env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$RUNTIME" "${vars[@]}" \
-        "$MORVANDO_BIN" "$@" >"$E2E_TMP/app.out" 2>"$E2E_TMP/app.err" &
+        "$MORVANDO_BIN" "$@" >"$E2E_TMP/app.out" 2>"$APP_LOG" &
     APP_PID=$!
 }
 
@@ -79,7 +79,7 @@ stop_app() {
 }
 
 quiet() {
-    [ ! -s "$E2E_TMP/app.err" ] || fail "$1 wrote on stderr: $(head -c 400 "$E2E_TMP/app.err")"
+    [ ! -s "$APP_LOG" ] || fail "$1 wrote on stderr"
 }
 
 # A screenshot of the compositor's output (the compositor must run with --debug).
@@ -126,7 +126,7 @@ wait_no_colour() {
 }
 
 alive() {
-    kill -0 "$APP_PID" 2>/dev/null || fail "$1: the program ended ($(head -c 400 "$E2E_TMP/app.err"))"
+    kill -0 "$APP_PID" 2>/dev/null || fail "$1: the program ended"
 }
 
 # --- Headless weston: which platform the program picks, and where the welcome window is ---

@@ -135,7 +135,7 @@ xdotool key space
 expect_running "Space after Boshlash"
 xdotool key Tab space
 wait_exit 100
-[ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS: $(tail -n 30 "$E2E_TMP/app.log")"
+[ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS"
 
 # A key that reaches the new welcome window before the desktop has activated it never chooses
 # "Chiqish": the program goes on, on the main window when the key chose "OK". (A key sent to a

@@ -2,6 +2,7 @@
 // the real windows and the real sound service on a private server.
 #include "PreciseWait.h"
 #include "SoundServerFixture.h"
+#include "StallProbe.h"
 #include "WaveFixtures.h"
 
 #include "PulseWaveService.h"
@@ -18,16 +19,10 @@
 
 #include <sndfile.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <functional>
-#include <map>
-#include <mutex>
 #include <sys/mount.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace wavefixtures;
@@ -122,195 +117,6 @@ TEST_F(SoundFaultsTest, ServerKilledBetweenBellsIsReportedOnceAndTheBellsComeBac
     EXPECT_EQ(program->errors.size(), 2);
 }
 
-// A thread's scheduler counts so far: time run on a processor and time spent ready to run but
-// waiting for one, in ms (0 where they are not counted), and how many times it was put on a
-// processor (-1 where that is not counted).
-struct CpuTimes
-{
-    double ran = 0;
-    double waited = 0;
-    qint64 timesRun = -1;
-};
-CpuTimes ThreadCpuTimes(const QString& task = QStringLiteral("/proc/thread-self"))
-{
-    QFile stats(task + QStringLiteral("/schedstat"));
-    if (!stats.open(QIODevice::ReadOnly))
-        return {};
-    const QList<QByteArray> fields = stats.readAll().trimmed().split(' ');
-    if (fields.size() < 3)
-        return {};
-    return {fields[0].toDouble() / 1e6, fields[1].toDouble() / 1e6, fields[2].toLongLong()};
-}
-
-// What a thread is doing: running or ready to run, or else the kernel function it sleeps in.
-struct ThreadState
-{
-    bool runnable = false;
-    QByteArray sleepsIn;
-};
-ThreadState StateOf(const QString& task)
-{
-    QFile stat(task + QStringLiteral("/stat"));
-    if (!stat.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray line = stat.readAll();
-    const qsizetype state = line.lastIndexOf(") ") + 2; // after the name, which may hold blanks
-    if (state >= 2 && state < line.size() && line[state] == 'R')
-        return {true, {}};
-    QFile wchan(task + QStringLiteral("/wchan"));
-    return {false, wchan.open(QIODevice::ReadOnly) ? wchan.readAll() : QByteArray()};
-}
-
-// The kernel's stack of a sleeping thread (readable by root only), for a failure's message.
-QByteArray KernelStack(const QString& task)
-{
-    QFile stack(task + QStringLiteral("/stack"));
-    if (!stack.open(QIODevice::ReadOnly))
-        return QByteArrayLiteral("(its stack cannot be read)\n");
-    const QByteArray text = stack.readAll();
-    return text.isEmpty() ? QByteArrayLiteral("(no stack: it ran again)\n") : text;
-}
-
-// Notes the longest gap between the ticks of a 10 ms timer on the window thread, less the time
-// the thread could have run but did not and less the test's own sleeps: how long anything held
-// the thread.
-//
-// The time it could have run is counted twice over and the smaller figure kept. The kernel
-// counts the time spent waiting for a processor, the other programs' share of a busy machine;
-// but on a virtual machine whose processors the host takes away now and then the thread is
-// running as far as the kernel knows and nothing counts that time. A second thread therefore
-// looks every millisecond whether the window thread is running: the time it was, less the time
-// it ran, was not the program's doing either.
-//
-// The same look tells where the window thread sleeps. The test waits in sleeps of a millisecond
-// (nanosleep), which the windows' code never does on the offscreen platform the test runs on
-// (only the placing of a window on X does); on such a machine one of them can last 25 ms, when
-// the host holds up the processor whose timer was to wake the thread. That time is the test's,
-// not the program's. A thread waiting for a lock, a socket or an answer sleeps elsewhere and
-// counts; when it sleeps long without a break, its kernel stack is kept for the message.
-class StallProbe
-{
-public:
-    StallProbe()
-    {
-        const QString task = QStringLiteral("/proc/self/task/%1").arg(QString::number(::gettid()));
-        m_watcher = std::thread([this, task] { watch(task); });
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { tick(); });
-        m_last = ThreadCpuTimes();
-        m_since.start();
-        m_timer.start();
-    }
-    ~StallProbe()
-    {
-        m_stop = true;
-        m_watcher.join();
-    }
-    Q_DISABLE_COPY_MOVE(StallProbe)
-
-    double longestHeldMs() const { return m_longestHeld; }
-    // For the failure message: the longest gap, how the longest hold was spent and where the
-    // thread slept then, and the longest sleep without a break.
-    std::string describe() const
-    {
-        const std::lock_guard lock(m_mutex);
-        return "longest gap " + std::to_string(m_longestGap) + " ms; longest hold ran " +
-               std::to_string(m_heldRunning) + " ms, slept " +
-               std::to_string(m_longestHeld - m_heldRunning) +
-               " ms (seen asleep in: " + m_heldSleeps + "); longest sleep without a break " +
-               std::to_string(m_longestSleep) + " ms, in:\n" + m_longestSleepIn.toStdString();
-    }
-
-private:
-    static constexpr qint64 LongSleepNs = 5'000'000;
-
-    void watch(const QString& task)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        QElapsedTimer asleep; // since when the window thread has slept without a break
-        QByteArray stack;     // where, read once that sleep is long
-        qint64 lastRun = -1;
-        while (!m_stop) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            const qint64 span = clock.nsecsElapsed();
-            clock.restart();
-            const qint64 run = ThreadCpuTimes(task).timesRun;
-            const bool ranSince = run != lastRun;
-            lastRun = run;
-            const ThreadState state = StateOf(task);
-            if (state.runnable) {
-                m_runnableNs += span;
-                asleep.invalidate();
-                continue;
-            }
-            if (state.sleepsIn == "hrtimer_nanosleep" || state.sleepsIn == "do_nanosleep")
-                m_testSleepNs += span;
-            if (!asleep.isValid() || ranSince) {
-                asleep.start();
-                stack.clear();
-            } else if (asleep.nsecsElapsed() >= LongSleepNs && stack.isEmpty()) {
-                stack = KernelStack(task);
-            }
-            const std::lock_guard lock(m_mutex);
-            ++m_gapSleeps[state.sleepsIn];
-            const double ms = asleep.nsecsElapsed() / 1e6;
-            if (!stack.isEmpty() && ms > m_longestSleep) {
-                m_longestSleep = ms;
-                m_longestSleepIn = stack;
-            }
-        }
-    }
-
-    void tick()
-    {
-        const CpuTimes now = ThreadCpuTimes();
-        const double runnable = double(m_runnableNs.load()) / 1e6;
-        const double testSlept = double(m_testSleepNs.load()) / 1e6;
-        const double gap = double(m_since.nsecsElapsed()) / 1e6;
-        m_since.restart();
-        const double ran = now.ran - m_last.ran;
-        const double held = std::min(gap - (now.waited - m_last.waited),
-                                     gap - std::max(0.0, runnable - m_runnable - ran)) -
-                            (testSlept - m_testSlept);
-        std::map<QByteArray, int> sleeps;
-        const std::lock_guard lock(m_mutex);
-        sleeps.swap(m_gapSleeps);
-        m_longestGap = std::max(m_longestGap, gap);
-        if (held > m_longestHeld) {
-            m_longestHeld = held;
-            m_heldRunning = ran;
-            m_heldSleeps.clear();
-            for (const auto& [where, ms] : sleeps)
-                m_heldSleeps += where.toStdString() + " ~" + std::to_string(ms) + " ms ";
-        }
-        m_last = now;
-        m_runnable = runnable;
-        m_testSlept = testSlept;
-    }
-
-    QTimer m_timer;
-    QElapsedTimer m_since;
-    CpuTimes m_last;
-    double m_runnable = 0;
-    double m_testSlept = 0;
-    std::atomic<qint64> m_runnableNs{0};
-    std::atomic<qint64> m_testSleepNs{0};
-    std::atomic<bool> m_stop{false};
-
-    mutable std::mutex m_mutex; // guards what follows, which the message reads
-    double m_longestGap = 0;
-    double m_longestHeld = 0;
-    double m_heldRunning = 0;
-    std::string m_heldSleeps;
-    std::map<QByteArray, int> m_gapSleeps; // the watcher's looks at the sleeping thread, by place
-    double m_longestSleep = 0;
-    QByteArray m_longestSleepIn;
-
-    std::thread m_watcher;
-};
-
 // The server stopped (SIGSTOP): its socket still accepts, it never answers. The windows go on
 // while a bell comes due and while the service gives the server up; the failure is reported
 // once; once the server runs again the next bell is heard.
@@ -322,8 +128,9 @@ TEST_F(SoundFaultsTest, AHungServerNeverStallsTheWindowsAndTheNextBellAfterItIsH
     server.Pause();
     {
         StallProbe probe;
-        // Waits that look at the events every millisecond, so that the probe does not count the
-        // test's own sleeps as holds.
+        ASSERT_TRUE(probe.watchesTheEventLoop());
+        // The test waits in the event loop, which the probe leaves out: all it counts is the
+        // program's.
         waitPrecisely([] { return false; }, 100);
         program->Second(8, 44, 59);
         QTimer::singleShot(20, [this] { program->Second(8, 45, 0); });
