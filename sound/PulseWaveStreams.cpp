@@ -417,11 +417,12 @@ void PulseWaveService::letGoUnplaced(Device& device)
 
 void PulseWaveService::onStreamWrite(pa_stream*, std::size_t bytes, void* userdata)
 {
+    // A request for more does not count as the server's answer to the play: it may be one the
+    // server sent before the stream was uncorked, reaching the sound thread only now. What the
+    // uncork caused shows in the stream's start and in its read position moving on.
     Device& device = *static_cast<Device*>(userdata);
-    if (device.phase == Phase::Sounding) {
-        device.answered = true;
+    if (device.phase == Phase::Sounding && device.answered)
         device.deadline = Clock::now() + StallTimeout;
-    }
     device.service->fill(device, bytes);
 }
 

@@ -504,13 +504,12 @@ TEST_P(HungServerTest, NothingWaitsAndTheNextBellAfterItSounds)
         server.Pause();
         EXPECT_LT(Play(), 50); // still sounding as far as anyone knows
     } else {
-        // A first bell, so that the connection is there when the server stops. The server stops
-        // between bells, as it does in a school day, not while it still talks to the service
-        // about the stream readied for the next bell: what it sent just before it stopped would
-        // reach the service after the play and pass for the play's answer.
+        // A first bell, so that the connection is there when the server stops, right as it
+        // ends: the server may still be telling the service about the stream readied for the
+        // next bell, and what it sent just before it stopped must not pass for the play's
+        // answer.
         Play();
         ASSERT_TRUE(WaitForTheEnd(3000));
-        QTest::qWait(500);
         server.Pause();
         EXPECT_LT(Play(), 50);
         EXPECT_TRUE(player->Playing()); // reaching the server counts as sounding

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -83,7 +84,30 @@ bool PrivateSoundServer::Start()
                              {QStringLiteral("--server"), m_address, QStringLiteral("-d"),
                               QStringLiteral("bell.monitor"), QStringLiteral("--latency-msec=10"),
                               QStringLiteral("--raw")});
-            return m_recorder.waitForStarted(3000);
+            return m_recorder.waitForStarted(3000) && WaitForLowLatency();
+        }
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+bool PrivateSoundServer::WaitForLowLatency() const
+{
+    // The sink renders the block it started before the recorder came: until it has, a stream
+    // waits up to two seconds for its first read, and a play looks like one the output does not
+    // take.
+    static const QRegularExpression latency(QStringLiteral("Latency: (\\d+) usec"));
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 5000) {
+        QProcess sinks;
+        sinks.start(QStringLiteral("pactl"), {QStringLiteral("--server"), m_address,
+                                              QStringLiteral("list"), QStringLiteral("sinks")});
+        if (sinks.waitForFinished(3000)) {
+            const QRegularExpressionMatch match =
+                latency.match(QString::fromUtf8(sinks.readAllStandardOutput()));
+            if (match.hasMatch() && match.captured(1).toLongLong() < 50000)
+                return true;
         }
         QThread::msleep(50);
     }

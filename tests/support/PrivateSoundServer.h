@@ -27,6 +27,7 @@ public:
 
 private:
     static QString Control();
+    bool WaitForLowLatency() const; // the sink renders in short blocks again
     // Through the control script where one is given, else the signal to the server's process.
     void Signal(const QString& verb, int signal);
 
