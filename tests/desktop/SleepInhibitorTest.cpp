@@ -1,6 +1,7 @@
 // The machine kept awake while the bells are due, against stand-in services on the test's
-// private session bus: the real windows with the portal, and the inhibitor itself with one
-// service, none, a service killed while it holds and one that hangs.
+// private session bus: the real windows with the portal, the portal's Response (granted,
+// refused, none) in the bell log, and the inhibitor itself with one service, none, a service
+// killed while it holds and one that hangs.
 #include "ProgramFixture.h"
 #include "PreciseWait.h"
 #include "StallProbe.h"
@@ -8,13 +9,40 @@
 
 #include "DBusSleepInhibitor.h"
 #include "KernelClockSync.h"
+#include "MachineWatch.h"
 
+#include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+
+#include <optional>
+#include <ostream>
+
+// Failures print the log's lines and the services' calls as text.
+void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
 const QString Reason = QStringLiteral("School bells are due");
+const QString PortalKeeps = QStringLiteral(
+    "morvando.desktop: the desktop portal keeps the machine awake while the bells are due");
+const QString PowerKeeps = QStringLiteral("morvando.desktop: the desktop's power management "
+                                          "keeps the machine awake while the bells are due");
+
+QString NoneKeeps(const QString& why)
+{
+    return QStringLiteral("morvando.desktop: no desktop service keeps the machine awake (") + why +
+           QStringLiteral("): it may suspend and miss bells");
+}
+
+// The request object in the portal's record of an Inhibit: "portal.Inhibit ... -> HANDLE".
+QString HandleOf(const QString& inhibitLine)
+{
+    return inhibitLine.section(QStringLiteral(" -> "), 1);
+}
 
 QStringList g_lines;
 
@@ -95,14 +123,20 @@ TEST_F(MachineAwakeTest, PortalHoldsFromTheFirstStartToTheEnd)
 
     program.Start();
     ASSERT_TRUE(portal.WaitForCalls(1));
-    const QString handle = QStringLiteral("/org/freedesktop/portal/desktop/request/1_1/t1");
-    EXPECT_EQ(portal.Calls(), QStringList{QStringLiteral("portal.Inhibit (sua{sv}) window='' "
-                                                         "flags=4 reason='") +
-                                          Reason + QStringLiteral("' -> ") + handle});
+    // The request object is the one the portal names after the program's bus name and token.
+    const QString handle = HandleOf(portal.Calls().value(0));
+    const QString busName = QDBusConnection::sessionBus().baseService().mid(1).replace(u'.', u'_');
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^/org/freedesktop/portal/desktop/request/") +
+                                   QRegularExpression::escape(busName) +
+                                   QStringLiteral("/[A-Za-z0-9_]+$"))
+                    .match(handle)
+                    .hasMatch())
+        << handle.toStdString();
+    EXPECT_EQ(portal.Calls().value(0), QStringLiteral("portal.Inhibit (sua{sv}) window='' "
+                                                      "flags=4 reason='") +
+                                           Reason + QStringLiteral("' -> ") + handle);
     ASSERT_TRUE(WaitFor([&] { return !log.Lines(QStringLiteral("morvando.desktop")).isEmpty(); }));
-    EXPECT_EQ(log.Lines(QStringLiteral("morvando.desktop")),
-              QStringList{QStringLiteral("morvando.desktop: the desktop portal keeps the machine "
-                                         "awake while the bells are due")});
+    EXPECT_EQ(log.Lines(QStringLiteral("morvando.desktop")), QStringList{PortalKeeps});
 
     // A second Start (a new sound chosen) asks nothing more; the bells ring.
     program.ChooseBell();
@@ -117,8 +151,9 @@ TEST_F(MachineAwakeTest, PortalHoldsFromTheFirstStartToTheEnd)
     // "Chiqish" ends the program: the inhibit is let go once, on its handle.
     Form2->BitBtn1->click();
     program.Close();
-    ASSERT_TRUE(portal.WaitForCalls(2));
-    EXPECT_EQ(portal.Calls().mid(1), QStringList{QStringLiteral("portal.Close ") + handle});
+    ASSERT_TRUE(portal.WaitForCalls(3));
+    EXPECT_EQ(portal.Calls().mid(1), (QStringList{QStringLiteral("portal.Response 0 ") + handle,
+                                                  QStringLiteral("portal.Close ") + handle}));
     EXPECT_TRUE(program.errors.isEmpty()) << program.errors.join(u'\n').toStdString();
 }
 
@@ -140,6 +175,144 @@ TEST_F(MachineAwakeTest, WithNeitherServiceTheLogSaysSoAndTheBellsRing)
     EXPECT_EQ(sound.plays, previews + 1);
     EXPECT_TRUE(program.errors.isEmpty()) << program.errors.join(u'\n').toStdString();
 }
+
+// What the first line of the bell log must wait for.
+enum class FirstLineAfter
+{
+    Response, // the portal's Response
+    Bound     // the inhibitor's bound on it
+};
+
+// What the portal's Response makes of the inhibit, in the bell log and at the end.
+struct ResponseCase
+{
+    const char* name;
+    QStringList portal;    // the stand-in portal's options
+    bool power;            // whether power management runs
+    int responseTimeoutMs; // the inhibitor's bound on the Response
+    FirstLineAfter after;
+    QStringList log;  // the bell log's morvando.desktop lines, in order
+    bool closed;      // the portal's request closed at the end
+    bool unInhibited; // power management's inhibit let go at the end
+};
+
+void PrintTo(const ResponseCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class PortalResponseTest : public ::testing::TestWithParam<ResponseCase>
+{
+};
+
+// Until the portal's Response (or its bound) nothing is logged as keeping the machine awake;
+// a refusal turns to power management, and only what holds is let go at the end.
+TEST_P(PortalResponseTest, TheLogNamesTheKeeperOnlyOnceItHolds)
+{
+    const ResponseCase& c = GetParam();
+    StandIn portal(QStringList{QStringLiteral("--portal")} + c.portal);
+    std::optional<StandIn> power;
+    if (c.power)
+        power.emplace(QStringList{QStringLiteral("--power")});
+    ASSERT_TRUE(portal.Ready() && (!power || power->Ready()));
+    LogCatcher log;
+    const QString desktop = QStringLiteral("morvando.desktop");
+    QStringList portalAtFirstLine;
+    qint64 msToFirstLine = -1;
+    {
+        DBusSleepInhibitor inhibitor({.responseTimeoutMs = c.responseTimeoutMs});
+        MachineWatch watch(&inhibitor, nullptr);
+        QElapsedTimer asked;
+        asked.start();
+        watch.BellsStarted();
+        ASSERT_TRUE(WaitFor([&] { return !log.Lines(desktop).isEmpty(); }));
+        msToFirstLine = asked.elapsed();
+        portalAtFirstLine = portal.Calls();
+        ASSERT_TRUE(WaitFor([&] { return log.Lines(desktop).size() >= c.log.size(); }));
+        EXPECT_EQ(log.Lines(desktop), c.log);
+    } // the end: the watch lets go
+
+    const QStringList calls = portal.Calls();
+    ASSERT_FALSE(calls.isEmpty());
+    const QString handle = HandleOf(calls.value(0));
+    if (c.after == FirstLineAfter::Response) {
+        EXPECT_EQ(portalAtFirstLine.filter(QStringLiteral("portal.Response")).size(), 1)
+            << "logged " << msToFirstLine << " ms after Inhibit, before the portal's Response";
+    } else {
+        EXPECT_GE(msToFirstLine, c.responseTimeoutMs - 50) << "logged before the bound";
+    }
+    EXPECT_EQ(calls.filter(QStringLiteral("portal.Close")),
+              c.closed ? QStringList{QStringLiteral("portal.Close ") + handle} : QStringList{});
+    if (power) {
+        const QStringList expected =
+            c.unInhibited ? QStringList{QStringLiteral("power.Inhibit (ss) application='Morvando' "
+                                                       "reason='") +
+                                            Reason + QStringLiteral("' -> 1"),
+                                        QStringLiteral("power.UnInhibit (u) 1")}
+                          : QStringList{};
+        EXPECT_EQ(power->Calls(), expected);
+    }
+}
+
+const QString PowerNotRunning = QStringLiteral("power management: not running");
+
+INSTANTIATE_TEST_SUITE_P(
+    Responses, PortalResponseTest,
+    ::testing::Values(
+        ResponseCase{"Granted",
+                     {QStringLiteral("--response=0"), QStringLiteral("--response-delay=300")},
+                     true,
+                     2000,
+                     FirstLineAfter::Response,
+                     {PortalKeeps},
+                     true,
+                     false},
+        ResponseCase{"RefusedPowerManagementTakesOver",
+                     {QStringLiteral("--response=2"), QStringLiteral("--response-delay=300")},
+                     true,
+                     2000,
+                     FirstLineAfter::Response,
+                     {PowerKeeps},
+                     false,
+                     true},
+        ResponseCase{"RefusedAtOnceAndNoPowerManagement",
+                     {QStringLiteral("--response=2")},
+                     false,
+                     2000,
+                     FirstLineAfter::Response,
+                     {NoneKeeps(QStringLiteral("the desktop portal: refused (response 2); ") +
+                                PowerNotRunning)},
+                     false,
+                     false},
+        ResponseCase{"CancelledAndNoPowerManagement",
+                     {QStringLiteral("--response=1"), QStringLiteral("--response-delay=300")},
+                     false,
+                     2000,
+                     FirstLineAfter::Response,
+                     {NoneKeeps(QStringLiteral("the desktop portal: cancelled by the user "
+                                               "(response 1); ") +
+                                PowerNotRunning)},
+                     false,
+                     false},
+        // A portal that never sends a Response is taken at its word after the bound ...
+        ResponseCase{"NoResponseTakenAsGranted",
+                     {QStringLiteral("--response=none")},
+                     true,
+                     400,
+                     FirstLineAfter::Bound,
+                     {PortalKeeps},
+                     true,
+                     false},
+        // ... and a refusal after the bound still turns to power management.
+        ResponseCase{"RefusedAfterTheBound",
+                     {QStringLiteral("--response=2"), QStringLiteral("--response-delay=900")},
+                     true,
+                     300,
+                     FirstLineAfter::Bound,
+                     {PortalKeeps, PowerKeeps},
+                     false,
+                     true}),
+    [](const ::testing::TestParamInfo<ResponseCase>& info) { return info.param.name; });
 
 TEST(SleepInhibitorTest, PowerManagementWhereThereIsNoPortal)
 {
