@@ -140,6 +140,7 @@ void PulseWaveService::contextReady()
     m_serverState = Server::Up;
     m_outputs.watch(m_context);
     for (const auto& device : m_open) {
+        device->period.forget(); // perhaps another server, or another output
         if (device->phase == Phase::Waiting)
             startStream(*device);
         else

@@ -154,7 +154,7 @@ std::int64_t PulseWaveService::readingPeriod(const Device& device) const
 {
     if (!m_outputs.readsInPeriods())
         return ServerTimeAverage::Continuous;
-    if (device.periodBytes <= 0)
+    if (device.period.period() <= 0)
         return ServerTimeAverage::PeriodUnknown;
     return lateBy(device);
 }
@@ -163,10 +163,11 @@ std::int64_t PulseWaveService::lateBy(const Device& device) const
 {
     // PipeWire's pulse server takes a stream's samples a period ahead of the cycle that plays
     // them and counts them as played when taken: its report is a period early.
-    if (!m_outputs.readsInPeriods() || device.periodBytes <= 0 || !device.stream)
+    if (!m_outputs.readsInPeriods() || device.period.period() <= 0 || !device.stream)
         return 0;
-    return static_cast<std::int64_t>(pa_bytes_to_usec(
-        static_cast<std::uint64_t>(device.periodBytes), pa_stream_get_sample_spec(device.stream)));
+    return static_cast<std::int64_t>(
+        pa_bytes_to_usec(static_cast<std::uint64_t>(device.period.period()),
+                         pa_stream_get_sample_spec(device.stream)));
 }
 
 void PulseWaveService::placeSound(Device& device)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PulseWaveService.h"
+#include "ReadPeriod.h"
 #include "ServerTimeAverage.h"
 #include "WaveFile.h"
 
@@ -75,7 +76,9 @@ struct PulseWaveService::Device
     // Sounding: when the server last answered a request about the stream, whether or not its
     // output played meanwhile.
     std::chrono::steady_clock::time_point repliedAt{};
-    std::int64_t periodBytes = 0; // the smallest step of the server's read position seen
+    // The server's period, from its read steps over the streams of one connection and output:
+    // forgotten when the connection is made again or the stream moves to another output.
+    ReadPeriod period;
 
     // The stream's frames are the silence in front of the sound, then the sound from playStart:
     // silence is written only for a cued play, whose sound is placed so that its first sample

@@ -187,6 +187,7 @@ private:
     static void onStreamUnderflow(pa_stream* stream, void* device);
     static void onStreamWrite(pa_stream* stream, std::size_t bytes, void* device);
     static void onStreamTiming(pa_stream* stream, void* device);
+    static void onStreamMoved(pa_stream* stream, void* device);
     static void onDrained(pa_stream* stream, int success, void* device);
     static void onTimingInfo(pa_stream* stream, int success, void* device);
 

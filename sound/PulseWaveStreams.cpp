@@ -7,6 +7,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -137,6 +138,7 @@ void PulseWaveService::startStream(Device& device)
     pa_stream_set_started_callback(device.stream, onStreamStarted, &device);
     pa_stream_set_underflow_callback(device.stream, onStreamUnderflow, &device);
     pa_stream_set_latency_update_callback(device.stream, onStreamTiming, &device);
+    pa_stream_set_moved_callback(device.stream, onStreamMoved, &device);
 
     // A short target with the server adjusting its own latency to it; the start threshold, the
     // request size and the rest are left to the server. The stream starts corked: it is filled
@@ -281,6 +283,7 @@ void PulseWaveService::stopStream(Device& device)
         pa_stream_set_started_callback(device.stream, nullptr, nullptr);
         pa_stream_set_underflow_callback(device.stream, nullptr, nullptr);
         pa_stream_set_latency_update_callback(device.stream, nullptr, nullptr);
+        pa_stream_set_moved_callback(device.stream, nullptr, nullptr);
         if (pa_stream_get_state(device.stream) == PA_STREAM_CREATING) {
             // Not made on the server yet, so it cannot be disconnected now; unless it is once it
             // has been made, the server keeps it for as long as the connection lasts.
@@ -361,9 +364,8 @@ void PulseWaveService::onStreamTiming(pa_stream* stream, void* userdata)
     if (timing && !timing->read_index_corrupt && timing->read_index > device.readIndex) {
         // The smallest step the server's read position was seen to take: its period, on a
         // server that takes a stream's samples a period at a time.
-        const std::int64_t step = timing->read_index - device.readIndex;
-        if (device.readIndex > 0 && (device.periodBytes == 0 || step < device.periodBytes))
-            device.periodBytes = step;
+        if (device.readIndex > 0)
+            device.period.take(timing->read_index - device.readIndex);
         device.readIndex = timing->read_index;
         device.answered = true;
         device.deadline = Clock::now() + StallTimeout;
@@ -372,6 +374,17 @@ void PulseWaveService::onStreamTiming(pa_stream* stream, void* userdata)
         device.service->fill(device, 0);
     device.service->tellHeardOnce(device);
     device.service->publishPosition(device);
+}
+
+void PulseWaveService::onStreamMoved(pa_stream*, void* userdata)
+{
+    // Another output (the default changed, or the one played on was unplugged): its timing is
+    // not the old one's. A sound not placed yet is placed by the new output's reports.
+    Device& device = *static_cast<Device*>(userdata);
+    device.period.forget();
+    device.readIndex = 0;
+    if (device.phase == Phase::Sounding && !device.placed)
+        device.service->restartTiming(device);
 }
 
 void PulseWaveService::onTimingInfo(pa_stream* stream, int success, void* userdata)
