@@ -202,7 +202,7 @@ void PulseWaveService::checkDeadlines()
         return;
     }
     for (const auto& device : m_open) {
-        if (device->cueDropped) {
+        if (device->streamCue == Device::StreamCue::Dropped) {
             // Only silence went out: the stream is let go and made ready again, and a play
             // that took the cue up meanwhile starts anew.
             discardStream(*device);
@@ -210,7 +210,7 @@ void PulseWaveService::checkDeadlines()
             std::uint64_t taken = 0;
             {
                 const std::lock_guard lock(m_mutex);
-                if (device->shared.busy && device->shared.takenAt == device->streamCueAt)
+                if (device->shared.busy && device->shared.takenId == device->streamCueId)
                     taken = device->shared.generation;
             }
             if (taken != 0)
@@ -220,7 +220,7 @@ void PulseWaveService::checkDeadlines()
             startCue(*device);
     }
     for (const auto& device : m_open)
-        if (device->phase == Phase::Sounding && device->cued && !device->placed &&
+        if (device->phase == Phase::Sounding && device->streamCue == Device::StreamCue::Placing &&
             now >= device->streamCueAt + CueGiveUp)
             letGoUnplaced(*device);
     for (const auto& device : m_open)
@@ -262,9 +262,9 @@ int PulseWaveService::usecsToNextDeadline() const
         if (device->cuePending)
             next = std::min(next, device->phase == Phase::Preparing ? device->cueAt
                                                                     : device->cueAt - CueLead);
-        if (device->cueDropped)
+        if (device->streamCue == Device::StreamCue::Dropped)
             next = Clock::now();
-        if (device->phase == Phase::Sounding && device->cued && !device->placed)
+        if (device->phase == Phase::Sounding && device->streamCue == Device::StreamCue::Placing)
             next = std::min(next, device->streamCueAt + CueGiveUp);
     }
     if (!m_context && m_retryAt != Clock::time_point{})

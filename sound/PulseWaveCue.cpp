@@ -29,6 +29,7 @@ void PulseWaveService::takeCue(Device& device, const Command& command)
 {
     device.cuePending = true;
     device.cueAt = command.at;
+    device.cueId = command.cueId;
     device.cueWallOffset = command.wallOffset;
     if (!device.silentFront &&
         (device.phase == Phase::Prepared || device.phase == Phase::Preparing)) {
@@ -55,8 +56,8 @@ void PulseWaveService::startCue(Device& device)
     {
         const std::lock_guard lock(m_mutex);
         Device::Shared& shared = device.shared;
-        taken = shared.busy && shared.takenAt == device.cueAt;
-        if (!taken && (shared.cue != Cue::Waiting || shared.cueAt != device.cueAt))
+        taken = shared.busy && shared.takenId == device.cueId;
+        if (!taken && (shared.cue != Cue::Waiting || shared.cueId != device.cueId))
             return; // let go, or readied again for another moment
         generation = shared.generation;
         if (!ready && !taken) {
@@ -67,18 +68,20 @@ void PulseWaveService::startCue(Device& device)
     device.streamWallOffset = device.cueWallOffset;
     if (!ready) {
         device.streamCueAt = device.cueAt;
+        device.streamCueId = device.cueId;
         startPlay(device, generation); // taken up already: it starts now
         return;
     }
     device.generation = generation;
     device.atEnd = false; // a cued play is from the start
     device.streamCueAt = device.cueAt;
+    device.streamCueId = device.cueId;
     uncork(device, true);
 }
 
 void PulseWaveService::tellHeardOnce(Device& device)
 {
-    if (device.heardTold || !device.placed || device.soundAt < 0 || !device.stream)
+    if (device.heardTold || !device.placed() || device.soundAt < 0 || !device.stream)
         return;
     std::int64_t heardNow = 0;
     if (!heardUsecNow(device, heardNow))
@@ -136,7 +139,7 @@ void PulseWaveService::restartTiming(Device& device)
     // yet. A sound not placed yet waits for the next report.
     device.startedAt = Clock::now();
     device.timing.clear();
-    if (!device.placed)
+    if (!device.placed())
         device.soundAt = -1;
 }
 
@@ -201,25 +204,25 @@ bool PulseWaveService::mayPlaceSound(Device& device)
     // cue is let go; the bells follow the clock as it now reads, and a play that took it up
     // starts anew.
     const std::int64_t stepped = wallLessSteady() - device.streamWallOffset;
-    const bool clockSet =
-        std::abs(stepped) > std::chrono::microseconds(CueClockStep).count() && device.cued;
+    const bool clockSet = std::abs(stepped) > std::chrono::microseconds(CueClockStep).count() &&
+                          device.streamCue != Device::StreamCue::None;
     bool inForce = false;
     {
         const std::lock_guard lock(m_mutex);
         Device::Shared& shared = device.shared;
         if (!clockSet && shared.generation == device.generation) {
-            if (shared.busy && shared.takenAt == device.streamCueAt)
+            if (shared.busy && shared.takenId == device.streamCueId)
                 return true; // taken up already
             if ((shared.cue == Cue::Waiting || shared.cue == Cue::Sent) &&
-                shared.cueAt == device.streamCueAt) {
+                shared.cueId == device.streamCueId) {
                 shared.cue = Cue::Sent;
                 return true;
             }
         }
         // Told only when the window had not withdrawn it already.
-        inForce = (shared.cue == Cue::Waiting && shared.cueAt == device.streamCueAt) ||
-                  (shared.busy && shared.takenAt == device.streamCueAt);
-        if (clockSet && shared.cue == Cue::Waiting && shared.cueAt == device.streamCueAt)
+        inForce = (shared.cue == Cue::Waiting && shared.cueId == device.streamCueId) ||
+                  (shared.busy && shared.takenId == device.streamCueId);
+        if (clockSet && shared.cue == Cue::Waiting && shared.cueId == device.streamCueId)
             shared.cue = Cue::None;
     }
     if (clockSet && inForce) {
@@ -229,7 +232,7 @@ bool PulseWaveService::mayPlaceSound(Device& device)
                                    "was set by ") +
                            step + " s since it was readied");
     }
-    device.cueDropped = true; // withdrawn: only silence went out
+    device.streamCue = Device::StreamCue::Dropped; // withdrawn: only silence went out
     return false;
 }
 

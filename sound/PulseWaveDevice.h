@@ -32,7 +32,7 @@ struct PulseWaveService::Device
         MciPlayHeard heard; // told when a play's first sample was heard
 
         // A play readied to be heard at a given moment (cue), until a play() of the window
-        // takes it up: that play is then busy, with the cue's moment as takenAt, and the next
+        // takes it up: that play is then busy, with the cue's number as takenId, and the next
         // cue can be readied while it sounds.
         enum class Cue
         {
@@ -42,8 +42,9 @@ struct PulseWaveService::Device
             Ended,   // it played to its end before any play() took it up
         };
         Cue cue = Cue::None;
-        std::chrono::steady_clock::time_point cueAt{};   // its moment, which also names it
-        std::chrono::steady_clock::time_point takenAt{}; // the busy play's cue, if it had one
+        std::chrono::steady_clock::time_point cueAt{}; // its moment
+        std::uint64_t cueId = 0;   // names it: each cue gets the next number, from 1
+        std::uint64_t takenId = 0; // the cue the busy play took up; 0 when it took none
     } shared;
 
     // The sound thread's own. Between plays the device keeps a stream made ready, corked and
@@ -86,17 +87,27 @@ struct PulseWaveService::Device
     std::int64_t silence = 0; // frames of silence written in front of the sound
     std::int64_t soundAt = 0; // the stream frame the sound starts at; -1 while not yet known
     bool silentFront = false; // the stream made ready holds silence for a cue, not the sound
-    bool cued = false;        // Sounding: the play came from a cue
-    bool placed = true;       // Sounding: the sound's place is fixed and it may be written
-    bool cueDropped = false;  // the cued play was withdrawn before it was placed: let go of it
-    bool heardTold = false;   // the play's first sample has been reported heard
+    // Sounding: the cue the stream plays, in one state.
+    enum class StreamCue
+    {
+        None,    // the play came from no cue: its sound starts at once
+        Placing, // silence goes out while the sound's place follows the server's reports
+        Placed,  // the sound's place is fixed and it is written
+        Dropped, // withdrawn before it was placed (or the clock was set): the stream is let go
+    };
+    StreamCue streamCue = StreamCue::None;
+    // The sound's place is fixed and it may be written.
+    bool placed() const { return streamCue == StreamCue::None || streamCue == StreamCue::Placed; }
+    bool heardTold = false; // the play's first sample has been reported heard
     // A cue taken from the window: started CueLead before its moment, once the stream is ready.
     bool cuePending = false;
     std::chrono::steady_clock::time_point cueAt{};
+    std::uint64_t cueId = 0;
     std::int64_t cueWallOffset = 0;    // wallLessSteady() when it was readied
     std::int64_t streamWallOffset = 0; // the same, of the cue the stream now plays
-    // The moment of the cue the stream now plays; a cue for the next moment may already wait.
+    // The cue the stream now plays; a cue for the next moment may already wait.
     std::chrono::steady_clock::time_point streamCueAt{};
+    std::uint64_t streamCueId = 0;
     // Sounding: when the stream was started.
     std::chrono::steady_clock::time_point startedAt{};
     // Sounding: the server's reports of the stream's time heard, as offsets from the steady

@@ -214,7 +214,7 @@ MciResult PulseWaveService::play(MciDeviceId id, MciPlayEnd onEnd)
             generation = shared.generation;
             // A cue waiting or sounding is this play: the sound thread plays it as readied.
             taken = shared.cue != Cue::None;
-            shared.takenAt = taken ? shared.cueAt : MciHeardAt{};
+            shared.takenId = taken ? shared.cueId : 0;
             shared.cue = Cue::None;
         }
     }
@@ -229,6 +229,7 @@ void PulseWaveService::cue(MciDeviceId id, MciHeardAt at)
 {
     std::shared_ptr<Device> device;
     std::uint64_t generation = 0;
+    std::uint64_t cueId = 0;
     {
         const std::lock_guard lock(m_mutex);
         device = find(id);
@@ -240,9 +241,10 @@ void PulseWaveService::cue(MciDeviceId id, MciHeardAt at)
             return;
         device->shared.cue = Cue::Waiting;
         device->shared.cueAt = at;
+        cueId = ++device->shared.cueId;
         generation = device->shared.generation;
     }
-    send({Command::Kind::Cue, device, generation, {}, at, wallLessSteady()});
+    send({Command::Kind::Cue, device, generation, {}, at, wallLessSteady(), cueId});
 }
 
 bool PulseWaveService::withdrawCue(MciDeviceId id)
@@ -257,7 +259,7 @@ bool PulseWaveService::withdrawCue(MciDeviceId id)
     if (was == Cue::Sent) {
         // It sounds to its end as the device's play, with nobody to tell.
         shared.busy = true;
-        shared.takenAt = shared.cueAt;
+        shared.takenId = shared.cueId;
         shared.cue = Cue::None;
         shared.playStart = shared.position;
         return true;

@@ -109,6 +109,7 @@ private:
         OutputNotice notice = {};    // CheckOutput
         MciHeardAt at = {};          // Cue
         std::int64_t wallOffset = 0; // Cue: wallLessSteady() when it was readied
+        std::uint64_t cueId = 0;     // Cue
     };
     // A check of the output waiting for the server's answer.
     struct OutputCheck

@@ -195,11 +195,9 @@ void PulseWaveService::uncork(Device& device, bool cued)
     device.readIndex = 0;
     device.repliedAt = {};
     device.heardTold = false;
-    device.cued = cued;
-    device.cueDropped = false;
+    device.streamCue = cued ? Device::StreamCue::Placing : Device::StreamCue::None;
     // A cued sound is placed once the server says where it stands; any other starts at once,
     // after the silence a stream readied for a cue already holds.
-    device.placed = !cued;
     device.soundAt = cued ? -1 : device.silence;
     if (pa_operation* op = pa_stream_cork(device.stream, 0, nullptr, nullptr))
         pa_operation_unref(op);
@@ -212,7 +210,7 @@ void PulseWaveService::endPlay(Device& device, MciResult result)
 {
     using Cue = Device::Shared::Cue;
     const bool sent = device.phase == Phase::Sounding && device.written > device.playStart;
-    const bool cued = device.cued;
+    const bool cued = device.streamCue != Device::StreamCue::None;
     stopStream(device);
     device.phase = Phase::Idle;
     MciPlayEnd onEnd;
@@ -227,12 +225,12 @@ void PulseWaveService::endPlay(Device& device, MciResult result)
             shared.position = sent ? device.frames : device.playStart;
             onEnd = std::move(shared.onEnd);
             shared.onEnd = nullptr;
-            shared.takenAt = {};
+            shared.takenId = 0;
             // The cue this stream played is over, whoever took it up.
-            if (cued && shared.cue != Cue::None && shared.cueAt == device.streamCueAt)
+            if (cued && shared.cue != Cue::None && shared.cueId == device.streamCueId)
                 shared.cue = Cue::None;
         } else if (cued && current && shared.cue == Cue::Sent &&
-                   shared.cueAt == device.streamCueAt) {
+                   shared.cueId == device.streamCueId) {
             // No play has taken the cue up yet: the one that does finds it played out, unless
             // it failed, and then plays it again.
             untaken = true;
@@ -268,9 +266,7 @@ void PulseWaveService::discardStream(Device& device)
 
 void PulseWaveService::stopStream(Device& device)
 {
-    device.cued = false;
-    device.placed = true;
-    device.cueDropped = false;
+    device.streamCue = Device::StreamCue::None; // its cue's name stays, for the end of its play
     device.silence = 0;
     device.soundAt = 0;
     if (device.drain) {
@@ -303,7 +299,7 @@ void PulseWaveService::publishPosition(Device& device)
     // What has been heard, never the end until the last sample has been played.
     std::int64_t played = device.playStart;
     pa_usec_t time = 0;
-    if (device.placed && device.stream && pa_stream_get_time(device.stream, &time) == 0)
+    if (device.placed() && device.stream && pa_stream_get_time(device.stream, &time) == 0)
         played += std::max<std::int64_t>(
             0, static_cast<std::int64_t>(time * static_cast<pa_usec_t>(device.sound.rate()) /
                                          PA_USEC_PER_SEC) -
@@ -338,7 +334,7 @@ void PulseWaveService::onStreamStarted(pa_stream* stream, void* userdata)
     if (device.phase == Phase::Sounding && !device.heardTold)
         device.service->restartTiming(device);
     // Where the server stands once it plays places a cued sound.
-    if (!device.placed)
+    if (!device.placed())
         if (pa_operation* op = pa_stream_update_timing_info(stream, onTimingInfo, &device))
             pa_operation_unref(op);
 }
@@ -370,7 +366,7 @@ void PulseWaveService::onStreamTiming(pa_stream* stream, void* userdata)
         device.answered = true;
         device.deadline = Clock::now() + StallTimeout;
     }
-    if (!device.placed)
+    if (!device.placed())
         device.service->fill(device, 0);
     device.service->tellHeardOnce(device);
     device.service->publishPosition(device);
@@ -383,7 +379,7 @@ void PulseWaveService::onStreamMoved(pa_stream*, void* userdata)
     Device& device = *static_cast<Device*>(userdata);
     device.period.forget();
     device.readIndex = 0;
-    if (device.phase == Phase::Sounding && !device.placed)
+    if (device.phase == Phase::Sounding && !device.placed())
         device.service->restartTiming(device);
 }
 
@@ -411,10 +407,10 @@ void PulseWaveService::letGoUnplaced(Device& device)
     {
         const std::lock_guard lock(m_mutex);
         Device::Shared& shared = device.shared;
-        taken = shared.busy && shared.takenAt == device.streamCueAt &&
+        taken = shared.busy && shared.takenId == device.streamCueId &&
                 shared.generation == device.generation;
         if (!taken && (shared.cue == Cue::Waiting || shared.cue == Cue::Sent) &&
-            shared.cueAt == device.streamCueAt)
+            shared.cueId == device.streamCueId)
             shared.cue = Cue::None;
     }
     postLog(true, why == MciOutputNotPlaying
@@ -441,7 +437,8 @@ void PulseWaveService::onStreamWrite(pa_stream*, std::size_t bytes, void* userda
 
 void PulseWaveService::fill(Device& device, std::size_t requested)
 {
-    if (!device.stream || device.drain || device.allWritten || device.cueDropped)
+    if (!device.stream || device.drain || device.allWritten ||
+        device.streamCue == Device::StreamCue::Dropped)
         return;
     if (device.phase != Phase::Sounding) {
         // A corked stream gets only what the server asks for: a server may size its period by
@@ -473,7 +470,7 @@ void PulseWaveService::fill(Device& device, std::size_t requested)
         ahead = std::min<std::int64_t>(ahead, granted->maxlength / 2 / frameBytes);
     const auto asked = static_cast<std::int64_t>(requested / frameBytes);
     std::int64_t wanted = std::max(asked, ahead - unheard);
-    if (!device.placed) {
+    if (!device.placed()) {
         // Silence only as the server asks for it, so that the sound's place can follow the
         // server's reports up to the moment its first sample has to go.
         placeSound(device);
@@ -485,7 +482,7 @@ void PulseWaveService::fill(Device& device, std::size_t requested)
         writeSilence(device, before);
         if (!mayPlaceSound(device))
             return;
-        device.placed = true;
+        device.streamCue = Device::StreamCue::Placed;
         device.topUpAt = Clock::now() + TopUpInterval;
         wanted = std::max(asked - before, ahead - unheard - before);
     }
@@ -511,7 +508,7 @@ void PulseWaveService::writeSound(Device& device, std::int64_t frames)
 
 void PulseWaveService::topUp(Device& device)
 {
-    device.topUpAt = Clock::now() + (device.placed ? TopUpInterval : PlacingInterval);
+    device.topUpAt = Clock::now() + (device.placed() ? TopUpInterval : PlacingInterval);
     fill(device, 0);
     // The answer keeps the position and the time heard up to date, and shows the server alive.
     if (device.stream)
