@@ -169,8 +169,8 @@ TForm2::TForm2(QWidget* owner, IMultimediaService* sound, ISleepInhibitor* inhib
         return BellScheduler::DueAt(
             second, [](int n) { return Form4->Entry(n)->Text(); }, FormatSettings());
     });
-    MediaPlayer1->OnHeard = [this](MciHeardAt at) { m_bells->Heard(at); };
-    MediaPlayer1->OnPlayFailed = [this](const QString& why) { m_bells->PlayFailed(why); };
+    MediaPlayer1->OnHeard = [this](MciHeardAt at) { m_lines.Heard(at); };
+    MediaPlayer1->OnPlayFailed = [this](const QString& why) { m_lines.PlayFailed(why); };
 
     Timer1 = new TTimer(this, {.name = "Timer1",
                                .interval = 1000,
@@ -263,14 +263,15 @@ void TForm2::Timer2Timer(TObject* /*Sender*/)
         const bool afterPlaying = MediaPlayer1->Playing();
         MediaPlayer1->Play();
         if (MediaPlayer1->Error() == MciOk)
-            m_bells->Rung(n, tick.rangSecond[i], called, OutputNote(MediaPlayer1->Output()),
-                          afterPlaying);
+            m_lines.Rung(n, tick.rangSecond[i], called, OutputNote(MediaPlayer1->Output()),
+                         afterPlaying);
         else
             BellLog::NotRung(n, tick.rangSecond[i], MediaPlayer1->Error());
         const bool start = Timetable()[static_cast<std::size_t>(n - 1)].kind == EntryKind::Start;
         Label2->SetCaption(start ? QStringLiteral("Dars") : QStringLiteral("Morvando"));
     }
     m_bells->Ticked(tick, Now().time());
+    m_lines.Expire();
     m_machine.Tick();
 }
 

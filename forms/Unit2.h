@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BellCue.h"
+#include "BellLines.h"
 #include "BellScheduler.h"
 #include "Events.h"
 #include "MachineWatch.h"
@@ -62,6 +63,7 @@ private:
     BellScheduler m_scheduler;
     MachineWatch m_machine;
     std::unique_ptr<BellCue> m_bells; // on MediaPlayer1
+    BellLines m_lines;                // each bell's line in the bell log
 };
 
 extern TForm2* Form2;

@@ -54,3 +54,11 @@ std::int64_t MicrosecondsOfDayAt(std::chrono::steady_clock::time_point moment)
     const auto local = sinceEpoch + seconds(QDateTime::currentDateTime().offsetFromUtc());
     return (local % days(1)).count() + fromNow.count();
 }
+
+std::int64_t MicrosecondsFromSecondAt(std::chrono::steady_clock::time_point moment, int second)
+{
+    constexpr std::int64_t UsecsPerDay = std::int64_t{86400} * 1000 * 1000;
+    std::int64_t usecs = MicrosecondsOfDayAt(moment) - std::int64_t{second} * 1000000;
+    usecs = ((usecs % UsecsPerDay) + UsecsPerDay) % UsecsPerDay;
+    return usecs > UsecsPerDay / 2 ? usecs - UsecsPerDay : usecs;
+}

@@ -19,3 +19,6 @@ std::chrono::steady_clock::time_point NextSecondOnSteadyClock();
 // The clock's time of day at a moment of the steady clock, in microseconds since midnight; it
 // may fall outside 0..86400 s when the moment is on another day.
 std::int64_t MicrosecondsOfDayAt(std::chrono::steady_clock::time_point moment);
+// Where the clock puts a moment of the steady clock, in microseconds from a second of the day
+// (0..86399), the shorter way round midnight: negative before it.
+std::int64_t MicrosecondsFromSecondAt(std::chrono::steady_clock::time_point moment, int second);
