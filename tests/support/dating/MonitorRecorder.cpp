@@ -1,6 +1,6 @@
 #include "MonitorRecorder.h"
 
-#include "TimedMultimediaService.h"
+#include "RealNow.h"
 
 #include <pulse/error.h>
 #include <pulse/simple.h>
@@ -54,19 +54,20 @@ void MonitorRecorder::Run()
     }
 }
 
-std::vector<MonitorRecorder::Onset> MonitorRecorder::Onsets(int threshold) const
+std::vector<MonitorRecorder::Onset> MonitorRecorder::Onsets(int threshold, double gap) const
 {
     const std::lock_guard lock(m_mutex);
     std::vector<Onset> onsets;
-    constexpr std::size_t Gap = Rate / 20;
+    const auto Gap = static_cast<std::size_t>(gap * Rate);
     bool sounding = false;
     std::size_t last = 0;
     for (std::size_t i = 0; i < m_samples.size(); ++i) {
         if (std::abs(static_cast<int>(m_samples[i])) > threshold) {
             if (!sounding)
-                onsets.push_back({m_blockRead[i / BlockFrames], i});
+                onsets.push_back({m_blockRead[i / BlockFrames], i, 1});
             sounding = true;
             last = i;
+            onsets.back().frames = i - onsets.back().sample + 1;
         } else if (sounding && i - last > Gap) {
             sounding = false;
         }
