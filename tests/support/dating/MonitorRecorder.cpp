@@ -5,6 +5,7 @@
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 MonitorRecorder::~MonitorRecorder()
@@ -52,6 +53,19 @@ void MonitorRecorder::Run()
         m_samples.insert(m_samples.end(), block.begin(), block.end());
         m_blockRead.push_back(read);
     }
+}
+
+std::size_t MonitorRecorder::LongestHole(const Onset& onset, int nearZero) const
+{
+    const std::lock_guard lock(m_mutex);
+    std::size_t longest = 0;
+    std::size_t run = 0;
+    const std::size_t end = std::min(m_samples.size(), onset.sample + onset.frames);
+    for (std::size_t i = onset.sample; i < end; ++i) {
+        run = std::abs(static_cast<int>(m_samples[i])) <= nearZero ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
 }
 
 std::vector<MonitorRecorder::Onset> MonitorRecorder::Onsets(int threshold, double gap) const

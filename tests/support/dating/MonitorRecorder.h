@@ -39,6 +39,10 @@ public:
     // The sounds louder than threshold, each after at least `gap` seconds below it.
     std::vector<Onset> Onsets(int threshold, double gap = 0.05) const;
 
+    // The longest run of samples of the sound at `onset` no louder than `nearZero`, in frames: a
+    // sine's zero crossing lasts a sample or two; a dropped stretch a millisecond or more.
+    std::size_t LongestHole(const Onset& onset, int nearZero) const;
+
 private:
     void Run();
 
