@@ -1,14 +1,6 @@
 #include "TimedMultimediaService.h"
 
-#include <ctime>
 #include <utility>
-
-double RealNow()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
 
 MciResult TimedMultimediaService::open(const QString& path, MciDeviceId& id)
 {

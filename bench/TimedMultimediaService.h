@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MultimediaService.h"
+#include "RealNow.h"
 
 #include <vector>
 
@@ -32,6 +33,3 @@ private:
     IMultimediaService& m_inner;
     std::vector<double> m_plays;
 };
-
-// The real time in seconds since the epoch, to the microsecond.
-double RealNow();

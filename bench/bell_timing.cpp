@@ -20,6 +20,7 @@
 //   --hang SECONDS the sound server is stopped (SIGSTOP) for SECONDS while a bell comes due every
 //                  second: the longest stall of the window thread, the failures reported, and
 //                  when the first bell after it runs again (SIGCONT) is heard.
+#include "BellDating.h"
 #include "BellScheduler.h"
 #include "MonitorRecorder.h"
 #include "PulseWaveService.h"
@@ -174,83 +175,10 @@ double Percentile(std::vector<double> values, double p)
     return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
 }
 
-using Onset = MonitorRecorder::Onset;
-
-// A click of the reference player on the recording: where it is and when it was heard.
-struct Click
-{
-    std::size_t sample;
-    double heard;
-    double arrived; // when it reached the recorder
-};
-
-// What the recorder heard: the reference player's clicks apart from the rest, and when the
-// server's timeline stepped.
-struct Recording
-{
-    std::vector<Onset> sounds;
-    std::vector<Click> clicks; // in the recording's order
-    std::vector<double> steps;
-};
-
-// An onset is a click when it reached the recorder from shortly before to 150 ms after the
-// time the reference says the click was heard (a bell sounds for 0.3 s from its second; the
-// clicks come at about half past).
-Recording Separate(const std::vector<Onset>& onsets, const std::vector<double>& clickTimes)
-{
-    Recording recording;
-    auto click = clickTimes.begin();
-    for (const Onset& onset : onsets) {
-        while (click != clickTimes.end() && !(*click > onset.at - 0.15))
-            ++click; // NaN, or heard before this onset and not matched
-        if (click != clickTimes.end() && onset.at >= *click - 0.02) {
-            recording.clicks.push_back({onset.sample, *click, onset.at});
-            ++click;
-        } else {
-            recording.sounds.push_back(onset);
-        }
-    }
-    return recording;
-}
-
-// When the sound at `sample` was heard by the reference: from the two clicks beside it, each
-// its time plus the samples between, those with no step of the server's timeline between it
-// and the sound (averaged); `spread` is how far the two differ when both count. False when no
-// click counts, or a step came too near the sound to tell which side it is on.
-bool ReferenceTime(const Recording& recording, std::size_t sample, double& heard, double& spread)
-{
-    const std::vector<Click>& clicks = recording.clicks;
-    const auto after = std::lower_bound(clicks.begin(), clicks.end(), sample,
-                                        [](const Click& c, std::size_t s) { return c.sample < s; });
-    const auto from = [sample](const Click& c) {
-        return c.heard + (static_cast<double>(sample) - static_cast<double>(c.sample)) /
-                             MonitorRecorder::Rate;
-    };
-    // A click more than 1.5 s away is not beside it: the reference was not clicking then.
-    constexpr double Beside = 1.5 * MonitorRecorder::Rate;
-    std::vector<const Click*> beside;
-    if (after != clicks.begin() && static_cast<double>(sample - std::prev(after)->sample) < Beside)
-        beside.push_back(&*std::prev(after));
-    if (after != clicks.end() && static_cast<double>(after->sample - sample) < Beside)
-        beside.push_back(&*after);
-    if (beside.empty())
-        return false;
-    const double roughly = from(*beside.front());
-    const auto stepped = [&](double a, double b) {
-        const auto step =
-            std::lower_bound(recording.steps.begin(), recording.steps.end(), std::min(a, b) - 0.01);
-        return step != recording.steps.end() && *step < std::max(a, b) + 0.01;
-    };
-    std::vector<double> estimates;
-    for (const Click* click : beside)
-        if (!stepped(click->heard, roughly))
-            estimates.push_back(from(*click));
-    if (estimates.empty())
-        return false;
-    heard = (estimates.front() + estimates.back()) / 2;
-    spread = std::fabs(estimates.front() - estimates.back());
-    return true;
-}
+using dating::Click;
+using dating::Onset;
+using dating::Recording;
+using dating::ReferenceTime;
 
 struct Summary
 {
@@ -529,8 +457,7 @@ Recording StopAndCollect(MonitorRecorder& recorder, ReferencePlayer& reference,
     RunFor(500);
     recorder.Stop();
     reference.Stop();
-    Recording recording = Separate(recorder.Onsets(3000), reference.ClickTimes());
-    recording.steps = reference.Steps();
+    Recording recording = dating::Collect(recorder, reference, 3000);
     PrintVerbose(recording, timed);
     return recording;
 }

@@ -5,10 +5,10 @@
 # thread while the sound server hangs, on PulseAudio and on PipeWire side by side; then the idle
 # cost, the memory and the start-up time, each beside a bare Qt window where that makes sense,
 # the memory with a sound chosen, and the targets met or missed.
-# Usage: bench/run.sh [PART...]  with PART one of timing, idle, startup, day, sound-memory; no
-# part runs them all (the targets are judged only then).
+# Usage: bench/run.sh [PART...]  with PART one of timing, holes, idle, startup, day,
+# sound-memory; no part runs them all (the targets are judged only then).
 # Environment: BENCH_BATCHES (24 bells each per design, default 5), HANG_SECONDS (the sound
-# server stopped, default 10), HICCUP_MS (the server held up before each bell, default 15), IDLE_SECONDS (default 60), STARTUP_RUNS (default 10); BENCH_LOGS
+# server stopped, default 10), HOLE_BELLS (bells per player for the holes, default 500), HICCUP_MS (the server held up before each bell, default 15), IDLE_SECONDS (default 60), STARTUP_RUNS (default 10); BENCH_LOGS
 # (a folder) keeps each timing run's output and its bell log there, with BENCH_VERBOSE=1 every
 # bell's two datings, Play call and onset too.
 set -euo pipefail
@@ -22,20 +22,21 @@ build=build-bench
 IDLE_SECONDS=${IDLE_SECONDS:-60}
 HANG_SECONDS=${HANG_SECONDS:-10}
 HICCUP_MS=${HICCUP_MS:-15}
+HOLE_BELLS=${HOLE_BELLS:-500}
 STARTUP_RUNS=${STARTUP_RUNS:-10}
-parts=" ${*:-timing idle startup day sound-memory} "
+parts=" ${*:-timing holes idle startup day sound-memory} "
 for part in $parts; do
     case $part in
-        timing | idle | startup | day | sound-memory) ;;
-        *) echo "unknown part: $part (timing, idle, startup, day, sound-memory)" >&2; exit 2 ;;
+        timing | holes | idle | startup | day | sound-memory) ;;
+        *) echo "unknown part: $part (timing, holes, idle, startup, day, sound-memory)" >&2; exit 2 ;;
     esac
 done
 wanted() { [[ $parts == *" $1 "* ]]; }
-all_parts() { wanted timing && wanted idle && wanted startup && wanted day && wanted sound-memory; }
+all_parts() { wanted timing && wanted holes && wanted idle && wanted startup && wanted day && wanted sound-memory; }
 
 echo "Building $build (Release)..."
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANDO_BENCH=ON >/dev/null
-cmake --build "$build" -j2 --target morvando bench_bell_timing bench_day_memory \
+cmake --build "$build" -j2 --target morvando bench_bell_timing bench_bell_holes bench_day_memory \
     bench_bare_window bench_startup >/dev/null
 bin=$root/$build/bin
 
@@ -184,6 +185,32 @@ read -r busy_ref_err_p99 busy_ref_dated < <(ref_p99 pulse-busy busy)
 read -r pw_busy_ref_err_p99 pw_busy_ref_dated < <(ref_p99 pipewire-busy busy)
 read -r _ _ _ hang_held hang_reported _ _ _ < <(grep '^RESULT hang' "$work/pulse-hang.txt")
 read -r _ _ _ pw_hang_held pw_hang_reported _ _ _ < <(grep '^RESULT hang' "$work/pipewire-hang.txt")
+echo
+fi
+
+if wanted holes; then
+# A hole inside a bell: a run of near-zero samples of 1 ms or more on the monitor, for the
+# program's sound service and for paplay ringing the same file in turn (bench_bell_holes).
+echo "== Holes inside bells, $HOLE_BELLS bells per player and server"
+holes_run() {
+    "$bin/bench_bell_holes" --bells "$HOLE_BELLS" "$work/bell.wav" 2> >(quiet_log "holes-$1") |
+        tee "$work/$1-holes.txt" | grep -v '^RESULT'
+}
+echo "-- on PulseAudio"
+holes_run pulse
+echo "-- on PipeWire"
+pipewire_start
+trap 'e2e_cleanup || true; pipewire_stop; services_stop' EXIT
+holes_run pipewire
+pipewire_stop
+# "per 1000 bells" from RESULT holes BELLS HEARD HOLES LONGEST DRY PLAIN-BELLS HEARD HOLES LONGEST.
+per_mille() { awk -v f="$2" '$1 == "RESULT" && $2 == "holes" {
+    split(f, k, " "); printf "%.1f (%d of %d, longest %.1f ms)", 1000 * $k[2] / $k[1], $k[2], $k[1], $k[3] }' \
+    "$work/$1-holes.txt"; }
+printf '  %-34s %s\n' "PulseAudio, the program:" "$(per_mille pulse '3 5 6')" \
+    "PulseAudio, paplay:" "$(per_mille pulse '8 10 11')" \
+    "PipeWire, the program:" "$(per_mille pipewire '3 5 6')" \
+    "PipeWire, paplay:" "$(per_mille pipewire '8 10 11')"
 echo
 fi
 

@@ -345,6 +345,16 @@ void PulseWaveService::onStreamUnderflow(pa_stream*, void* userdata)
     // up for longer than the stream holds finds it dry. Its reports until it starts again are
     // of a stream that waits.
     Device& device = *static_cast<Device*>(userdata);
+    // Told in the log when it leaves a hole in the sound heard, so that such a hole is told
+    // apart from one the server made; in front of the sound or after its end, it makes none.
+    const auto written = static_cast<long long>(device.written);
+    const auto frames = static_cast<long long>(device.sound.frames());
+    if (written > 0 && written < frames)
+        qCInfo(lcSound, "the stream ran dry inside its sound, %lld of %lld frames written",
+               written, frames);
+    else
+        qCDebug(lcSound, "the stream ran dry, %lld of %lld frames of its sound written", written,
+                frames);
     if (device.phase == Phase::Sounding && !device.heardTold)
         device.service->restartTiming(device);
 }

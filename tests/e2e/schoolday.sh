@@ -3,63 +3,45 @@
 # is faked to start just before 08:00:00 and the operator types entry 2 = 08:00:15 and entries
 # 3 and 4 = 08:00:30 (a start and an end at one second), double-clicks a WAV file, presses
 # "Boshlash" and then Enter and Space. The bells of 08:00:00, 08:00:15 and 08:00:30 must each
-# sound once, within BELL_TOLERANCE seconds of the turn of their second, nothing else but the
-# preview may sound, and the status must follow the bells; "Chiqish" then ends the program with
+# sound once, their first sample heard from BELL_EARLY seconds before to BELL_LATE after the turn
+# of their second, nothing else but the preview may sound, and the status must follow the bells; "Chiqish" then ends the program with
 # status 0. A stand-in desktop portal on a session bus of the test's own must have been asked
 # once to hold off suspend, after Start and not before, and told to let go at the end.
-# The bells are heard on REC_DEVICE of REC_SERVER (default: "bell.monitor" of the server the
-# program uses); tunnel.sh points them at another server's sink.
+# The bells are heard on REC_SINK of REC_SERVER (default: "bell" of the server the program uses);
+# tunnel.sh points them at another server's sink. When each was heard is read off the recording
+# of that sink's monitor against clicks played on the same sink at known times between the bells
+# (morvando_bell_dates), not from when the recorder got it nor from the server's reports.
 . "$(dirname "$0")/lib.sh"
 here=$(cd "$(dirname "$0")" && pwd)
 need_display
 need_sound_server
 
 FAKETIME_LIB=${FAKETIME_LIB:-/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1}
-BELL_TOLERANCE=${BELL_TOLERANCE:-0.150}
+BELL_EARLY=${BELL_EARLY:-0.020}
+BELL_LATE=${BELL_LATE:-0.020}
 # A bell sounds once, whole: 0.3 s long, give or take. A sound ends after SOUND_GAP seconds of
 # silence; a network transport may leave short gaps inside a sound and needs a longer one.
 BELL_MAX_LEN=${BELL_MAX_LEN:-0.36}
 SOUND_GAP=${SOUND_GAP:-0.05}
-EARLY_SLACK=${EARLY_SLACK:-0.030}
 RATE=44100
+BELL_DATES=$(dirname "$MORVANDO_BIN")/morvando_bell_dates
 FAKE_START=$((7 * 3600 + 59 * 60 + 20)) # 07:59:20: time for a slow machine to do the set-up
 BELLS=(28800 28815 28830)                # 08:00:00, 08:00:15, 08:00:30
 
 [ -r "$FAKETIME_LIB" ] || fail "libfaketime not found at $FAKETIME_LIB"
+[ -x "$BELL_DATES" ] || fail "morvando_bell_dates not found beside the program"
 
 # The file list shows the *.wav of the program's working directory: one 0.3 s 1 kHz tone.
 cd "$E2E_TMP"
 sox -n -r "$RATE" -c 1 -b 16 bell.wav synth 0.3 sine 1000 vol 0.5
 
-# The sink's monitor as raw mono samples, and every 50 ms the real time and the size recorded
-# so far. A sample is dated from the blocks that arrived soon after it (the time a block arrived
-# less what it holds after the sample), not by counting samples from the start: a server's
-# sample count may drift from the wall clock (PipeWire's by a few tenths of a percent). The sink
-# renders up to one block ahead, so a sound may seem to start up to EARLY_SLACK early.
-mkfifo rec.fifo
-PULSE_SERVER=${REC_SERVER:-${PULSE_SERVER:-}} \
-    parec -d "${REC_DEVICE:-bell.monitor}" --latency-msec=10 --raw --format=s16le --rate=$RATE --channels=1 \
-    >rec.fifo 2>rec.log &
-REC_PID=$!
-{
-    dd bs=65536 count=1 status=none
-    arrived=$EPOCHREALTIME
-    echo "$arrived $(stat -c %s rec.raw)" >rec.first
-    cat
-} <rec.fifo >rec.raw &
-READER_PID=$!
-while :; do
-    size=$(stat -c %s rec.raw 2>/dev/null) && echo "$EPOCHREALTIME $size"
-    sleep 0.05
-done >rec.times &
-POLL_PID=$!
+# The sink's monitor recorded and the clicks played from now to the end: the clicks settle over
+# the seconds before the first bell.
+PULSE_SERVER=${REC_SERVER:-${PULSE_SERVER:-}} "$BELL_DATES" "${REC_SINK:-bell}" "$SOUND_GAP" >dates.txt 2>dates.log &
+DATES_PID=$!
 stop_recording() {
-    [ -n "$POLL_PID" ] && kill "$POLL_PID" 2>/dev/null && { wait "$POLL_PID" 2>/dev/null || true; }
-    [ -n "$REC_PID" ] && kill "$REC_PID" 2>/dev/null
-    [ -n "$READER_PID" ] && wait "$READER_PID" 2>/dev/null
-    POLL_PID=""
-    REC_PID=""
-    READER_PID=""
+    [ -n "$DATES_PID" ] && kill "$DATES_PID" 2>/dev/null && { wait "$DATES_PID" 2>/dev/null || true; }
+    DATES_PID=""
 }
 PORTAL_PID=""
 BUS_PID=""
@@ -72,7 +54,7 @@ stop_portal() {
     BUS_PID=""
 }
 trap 'stop_recording; stop_portal; e2e_cleanup' EXIT
-wait_for 10 test -s rec.first || fail "the sink's monitor gave no samples: $(cat rec.log)"
+wait_for 10 grep -qx ready dates.txt || fail "the sink could not be recorded or clicked: $(cat dates.log)"
 
 # The fake clock is the real one shifted by whole seconds: its seconds turn with the real ones.
 today=$(date -d "today 00:00:00" +%s)
@@ -204,45 +186,31 @@ if [ -n "$PORTAL_PID" ]; then
     stop_portal
 fi
 
-# Sounds in the recording: "onset end" sample numbers; a sound ends after 50 ms below threshold.
-sounds=$(od -An -v -t d2 -w2 rec.raw | awk -v gap="$(awk -v g="$SOUND_GAP" -v r=$RATE 'BEGIN{print int(g * r)}')" '
-    { a = $1 < 0 ? -$1 : $1; i = NR - 1
-      if (a > 3000) { if (!on) { start = i; on = 1 } last = i }
-      else if (on && i - last > gap) { print start, last; on = 0 } }
-    END { if (on) print start, last }')
-read -r t_first first_len <rec.first
-report=$(awk -v tf="$t_first" -v fl="$first_len" -v rate=$RATE -v o="$OFFSET" -v d="$today" \
-    -v started="$started" -v tol="$BELL_TOLERANCE" -v maxlen="$BELL_MAX_LEN" -v early="$EARLY_SLACK" \
-    -v bells="${BELLS[*]}" -v sounds="$sounds" -v times="$(cat rec.times)" '
-    # Real time of sample i: the earliest estimate from the sizes seen within half a second
-    # after it arrived (each is late by the time between a block arriving and the look).
-    function real_time(i,   k, e, best, found) {
-        for (k = 1; k <= nt; ++k)
-            if (size[k] / 2 > i && size[k] / 2 - i <= rate / 2) {
-                e = at_time[k] - (size[k] / 2 - i) / rate
-                if (!found || e < best) best = e
-                found = 1
-            }
-        return found ? best : tf - (fl / 2 - i) / rate
-    }
+# The sounds heard: "ARRIVED HEARD SECONDS" (see morvando_bell_dates), the clicks left out.
+cat dates.log
+sounds=$(awk '$1 == "sound" {print $2, $3, $4}' dates.txt)
+report=$(awk -v o="$OFFSET" -v d="$today" -v started="$started" -v early="$BELL_EARLY" \
+    -v late="$BELL_LATE" -v maxlen="$BELL_MAX_LEN" -v bells="${BELLS[*]}" -v sounds="$sounds" '
     BEGIN {
-        nt = split(times, line, "\n")
-        for (k = 1; k <= nt; ++k) { split(line[k], f, " "); at_time[k] = f[1]; size[k] = f[2] }
         nb = split(bells, bell, " ")
         ns = split(sounds, s, "\n")
         ok = 1; previews = 0
         for (k = 1; k <= ns; ++k) {
             if (s[k] == "") continue
             split(s[k], se, " ")
-            at = real_time(se[1]) + o - d  # fake second of the day of the onset
-            len = (se[2] - se[1]) / rate
+            at = se[1] + o - d  # fake second of the day it reached the recorder
+            len = se[3]
             if (at < started) { ++previews; printf "preview at %.3f, %.3f s long\n", at, len; continue }
             matched = 0
             for (b = 1; b <= nb; ++b) {
                 if (at >= bell[b] - 0.5 && at < bell[b] + 0.9) {
                     matched = 1; ++heard[b]
-                    printf "bell %d: sounded %.1f ms after its second, %.3f s long\n", b, (at - bell[b]) * 1000, len
-                    if (at < bell[b] - early || at - bell[b] > tol) { ok = 0; print "  late or early" }
+                    if (se[2] ~ /nan/) { ok = 0; printf "bell %d: no click beside it dates it\n", b; continue }
+                    error = se[2] + o - d - bell[b]
+                    printf "bell %d: heard %+.1f ms after its second, %.3f s long\n", b, error * 1000, len
+                    if (error < -early || error > late) {
+                        ok = 0; printf "  not within -%.0f / +%.0f ms\n", early * 1000, late * 1000
+                    }
                     if (len < 0.25 || len > maxlen) { ok = 0; print "  played more or less than once" }
                 }
             }

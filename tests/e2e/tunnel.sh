@@ -71,5 +71,5 @@ echo "default output: $(pactl get-default-sink), tunnel to sink hall of $HALL_SE
 # readied ahead is placed by the latency the tunnel reports, which PipeWire's tunnel overstates
 # (by 20 to 115 ms in these runs): such a bell may arrive that much before its second, never
 # more than the 250 ms its stream is started ahead.
-REC_SERVER="$HALL_SERVER" REC_DEVICE=hall.monitor BELL_TOLERANCE=${TUNNEL_TOLERANCE:-0.8} \
-    EARLY_SLACK=0.25 BELL_MAX_LEN=0.6 SOUND_GAP=0.2 bash "$here/schoolday.sh"
+REC_SERVER="$HALL_SERVER" REC_SINK=hall BELL_LATE=${TUNNEL_TOLERANCE:-0.8} \
+    BELL_EARLY=0.25 BELL_MAX_LEN=0.6 SOUND_GAP=0.2 bash "$here/schoolday.sh"

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <functional>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -70,16 +72,43 @@ Recording stopRecorder(QProcess& recorder, const QString& path)
     return recording;
 }
 
-// What was heard, counted in short windows so that a pause of the stream (a starved machine)
-// does not count: the time of tone, the time of silence inside it, and per channel the peak and
-// the RMS inside the tone.
+// What was heard, counted in short windows: the time of tone, the longest hole inside it, and
+// per channel the peak and the RMS inside the tone.
 struct Heard
 {
     double seconds = 0;
-    double gaps = 0;
+    double hole = 0; // the longest run of near-zero samples between the first and last loud one
     std::vector<double> peak;
     std::vector<double> rms;
 };
+
+// The longest run of samples near zero on every channel, from the first loud sample to the last,
+// in seconds. A sine's zero crossing lasts a sample or two at these levels; a dropped quantum or
+// a stream that ran dry lasts a millisecond or more.
+double longestHole(const Recording& r)
+{
+    const auto channels = static_cast<std::size_t>(r.channels);
+    const std::size_t frames = channels ? r.samples.size() / channels : 0;
+    const auto level = [&](std::size_t frame) {
+        float most = 0;
+        for (std::size_t c = 0; c < channels; ++c)
+            most = std::max(most, std::fabs(r.samples[frame * channels + c]));
+        return most;
+    };
+    std::size_t first = 0;
+    while (first < frames && level(first) <= 0.02f)
+        ++first;
+    std::size_t last = frames;
+    while (last > first && level(last - 1) <= 0.02f)
+        --last;
+    std::size_t longest = 0;
+    std::size_t run = 0;
+    for (std::size_t i = first; i < last; ++i) {
+        run = level(i) < 0.01f ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return double(longest) / r.rate;
+}
 
 Heard analyse(const Recording& r)
 {
@@ -113,14 +142,88 @@ Heard analyse(const Recording& r)
             }
         }
     }
-    const auto first = std::find(loud.begin(), loud.end(), true);
-    const auto last = std::find(loud.rbegin(), loud.rend(), true);
-    if (first != loud.end())
-        heard.gaps = double(std::count(first, last.base(), false)) * double(window) / r.rate;
+    heard.hole = longestHole(r);
     for (double& sum : heard.rms)
         sum = counted ? std::sqrt(sum / double(counted)) : 0.0;
     return heard;
 }
+
+// Who made a hole: the program's stream running dry (the sound thread logs each time) or the
+// server itself (PipeWire logs each xrun of its graph; PulseAudio an underrun of its sink), as
+// counted from its making to Whose().
+class DropoutWatch
+{
+public:
+    DropoutWatch() : m_serverBefore(ServerLines())
+    {
+        const std::lock_guard lock(s_mutex);
+        s_dry.clear();
+        s_previous = qInstallMessageHandler(Catch);
+        // Every time it ran dry, also in front of the sound or after its end (logged for
+        // debugging).
+        QLoggingCategory::setFilterRules(QStringLiteral("morvando.sound.debug=true"));
+    }
+    ~DropoutWatch()
+    {
+        QLoggingCategory::setFilterRules(QString());
+        qInstallMessageHandler(s_previous);
+    }
+    DropoutWatch(const DropoutWatch&) = delete;
+    DropoutWatch& operator=(const DropoutWatch&) = delete;
+
+    // Times the program's stream ran dry inside its sound, which leaves a hole in it.
+    int DryInside() const
+    {
+        const std::lock_guard lock(s_mutex);
+        return static_cast<int>(s_dry.filter(QStringLiteral("the stream ran dry inside")).size());
+    }
+
+    std::string Whose() const
+    {
+        QStringList server = ServerLines().mid(m_serverBefore.size());
+        const std::lock_guard lock(s_mutex);
+        return "the program's stream ran dry " + std::to_string(s_dry.size()) + " times (" +
+               s_dry.join(QStringLiteral("; ")).toStdString() + "); the server logged " +
+               std::to_string(server.size()) + " dropouts of its own (" +
+               server.join(QStringLiteral("; ")).toStdString() + ")";
+    }
+
+private:
+    // The server's log lines about its own dropouts, from the log of the test session's server.
+    static QStringList ServerLines()
+    {
+        const bool pipeWire = qEnvironmentVariableIsSet("PIPEWIRE_SCRATCH");
+        QFile log(pipeWire
+                      ? qEnvironmentVariable("PIPEWIRE_SCRATCH") + QStringLiteral("/pipewire.log")
+                      : qEnvironmentVariable("MORVANDO_SCRATCH") + QStringLiteral("/pulse.log"));
+        QStringList lines;
+        if (!log.open(QIODevice::ReadOnly))
+            return lines;
+        const QString word = pipeWire ? QStringLiteral("xrun") : QStringLiteral("underrun");
+        for (const QByteArray& line : log.readAll().split('\n'))
+            if (QString::fromUtf8(line).contains(word, Qt::CaseInsensitive))
+                lines << QString::fromUtf8(line).trimmed();
+        return lines;
+    }
+    static void Catch(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (QLatin1String(context.category) == QLatin1String("morvando.sound") &&
+            message.startsWith(QStringLiteral("the stream ran dry"))) {
+            const std::lock_guard lock(s_mutex);
+            s_dry << message;
+        }
+        if (type == QtDebugMsg &&
+            QLatin1String(context.category) == QLatin1String("morvando.sound"))
+            return; // turned on here only for the lines above
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+
+    QStringList m_serverBefore;
+    static inline std::mutex s_mutex; // the sound thread logs too
+    static inline QStringList s_dry;
+    static inline QtMessageHandler s_previous = nullptr;
+};
 
 struct ToneCase
 {
@@ -158,6 +261,19 @@ const ToneCase Tones[] = {
 class WavePlaybackTest : public ::testing::TestWithParam<ToneCase>
 {
 protected:
+    // PipeWire's graph drops whole periods of a stream whose samples it already holds, a plain
+    // player's as well as the program's, without telling the client: the benchmark's holes
+    // (docs/benchmark.md) found 37 bells in 1000 with such a hole for paplay there (63 for the
+    // program), each hole one or two of its 5.3 ms periods, and none for paplay on PulseAudio.
+    // On PipeWire a hole of at most two periods, with the program's stream not run dry, is
+    // counted as the server's instead of failing its ring; the table's 24 rings may have five
+    // of them (at the rates measured, more come in fewer than one run in 200). A longer hole, a
+    // hole on PulseAudio, or one after the stream ran dry fails, and so does a hole in every
+    // ring.
+    static constexpr double ServerHoleMax = 0.0108;
+    static constexpr int ServerHolesAllowed = 5;
+    static inline int serverHoles = 0; // of this run of the table
+
     void SetUp() override
     {
         if (!qEnvironmentVariableIsSet("PULSE_SERVER"))
@@ -165,11 +281,22 @@ protected:
         ASSERT_TRUE(temp.isValid());
     }
 
+    static bool OnPipeWire()
+    {
+        static const bool pipeWire = [] {
+            QProcess pactl;
+            pactl.start(QStringLiteral("pactl"), {QStringLiteral("info")});
+            pactl.waitForFinished(5000);
+            return pactl.readAllStandardOutput().contains("PipeWire");
+        }();
+        return pipeWire;
+    }
+
     QTemporaryDir temp;
 };
 
 // Two bells in a row, as the player rings them (a seek to the start before the second): each is
-// heard whole, at its loudness.
+// heard whole, with no hole of a millisecond or more, at its loudness. A hole says who made it.
 TEST_P(WavePlaybackTest, EveryBellHearsTheWholeToneAtItsLoudness)
 {
     const ToneCase& c = GetParam();
@@ -194,65 +321,64 @@ TEST_P(WavePlaybackTest, EveryBellHearsTheWholeToneAtItsLoudness)
 
     for (const int bell : {1, 2}) {
         SCOPED_TRACE("bell " + std::to_string(bell));
-        Heard heard;
-        // Whether the tone came through at its loudness, with no click from a dropped quantum.
-        const auto peaksAsFiled = [&c](const Heard& h) {
-            for (std::size_t channel = 0; channel < h.peak.size(); ++channel) {
-                const double expected = c.amplitudes[std::min(channel, c.amplitudes.size() - 1)];
-                if (std::fabs(h.peak[channel] - expected) > expected * c.peakTolerance)
-                    return false;
-            }
-            return true;
-        };
-        for (int attempt = 1; attempt <= 3; ++attempt) {
-            QProcess recorder;
-            const QString recordingPath =
-                dir.filePath(QStringLiteral("heard%1-%2.wav").arg(bell).arg(attempt));
-            ASSERT_TRUE(startRecorder(recorder, recordingPath));
-
-            if (bell > 1 || attempt > 1) {
-                ASSERT_EQ(service.seekToStart(id), MciOk);
-            }
-            std::optional<MciResult> ended;
-            qint64 endedAfter = -1; // taken in the notice, not after the wait that sees it
-            QElapsedTimer clock;
-            clock.start();
-            ASSERT_EQ(service.play(id,
-                                   [&](MciResult result) {
-                                       ended = result;
-                                       endedAfter = clock.elapsed();
-                                   }),
-                      MciOk);
-            EXPECT_LT(clock.elapsed(), 50);
-            EXPECT_TRUE(QTest::qWaitFor([&ended] { return ended.has_value(); },
-                                        int(c.seconds * 1000) + 3000));
-            EXPECT_EQ(ended, MciOk);
-            // The notice waits for the last sample, not for the last write to the server.
-            EXPECT_GE(endedAfter, int(c.seconds * 1000) - 10);
-            std::int64_t position = -1;
-            std::int64_t length = -2;
-            EXPECT_EQ(service.status(id, position, length), MciOk);
-            EXPECT_EQ(position, length);
-            QTest::qWait(100); // the recorder's own latency: the tail of the sound reaches its file
-            heard = analyse(stopRecorder(recorder, recordingPath));
-            if (heard.gaps == 0 && peaksAsFiled(heard))
-                break;
-            // The PipeWire graph of a busy machine now and then drops a quantum of a stream (a
-            // few ms of silence inside the tone, or a click where the tone jumps), with the whole
-            // sound written ahead; the program met it as often when it read the file at every
-            // bell. Rung again, twice at most.
-            std::cout << "bell " << bell << ": " << heard.gaps * 1000
-                      << " ms of silence inside the tone"
-                      << (peaksAsFiled(heard) ? "" : ", a peak off its level") << ", rung again\n";
+        QProcess recorder;
+        const QString recordingPath = dir.filePath(QStringLiteral("heard%1.wav").arg(bell));
+        ASSERT_TRUE(startRecorder(recorder, recordingPath));
+        if (bell > 1) {
+            ASSERT_EQ(service.seekToStart(id), MciOk);
         }
+        const DropoutWatch dropouts;
+        std::optional<MciResult> ended;
+        qint64 endedAfter = -1; // taken in the notice, not after the wait that sees it
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_EQ(service.play(id,
+                               [&](MciResult result) {
+                                   ended = result;
+                                   endedAfter = clock.elapsed();
+                               }),
+                  MciOk);
+        EXPECT_LT(clock.elapsed(), 50);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&ended] { return ended.has_value(); }, int(c.seconds * 1000) + 3000));
+        EXPECT_EQ(ended, MciOk);
+        // The notice waits for the last sample, not for the last write to the server.
+        EXPECT_GE(endedAfter, int(c.seconds * 1000) - 10);
+        std::int64_t position = -1;
+        std::int64_t length = -2;
+        EXPECT_EQ(service.status(id, position, length), MciOk);
+        EXPECT_EQ(position, length);
+        QTest::qWait(100); // the recorder's own latency: the tail of the sound reaches its file
+        const Heard heard = analyse(stopRecorder(recorder, recordingPath));
 
+        const bool serversHole = OnPipeWire() && heard.hole >= 0.001 &&
+                                 heard.hole <= ServerHoleMax && dropouts.DryInside() == 0;
+        if (serversHole) {
+            ++serverHoles;
+            std::cout << "bell " << bell << ": a hole of " << heard.hole * 1000
+                      << " ms, the server's (" << serverHoles << " in this run of the table); "
+                      << dropouts.Whose() << "\n";
+            EXPECT_LE(serverHoles, ServerHolesAllowed)
+                << "more of the server's holes in the table than its measured rate explains";
+        } else {
+            EXPECT_LT(heard.hole, 0.001)
+                << "a hole of " << heard.hole * 1000 << " ms inside the tone; " << dropouts.Whose();
+        }
         EXPECT_NEAR(heard.seconds, c.seconds, 0.015);
         ASSERT_EQ(heard.peak.size(), 2u);
         for (std::size_t channel = 0; channel < 2; ++channel) {
             // A mono file sounds on both sides of the stereo sink.
             const double expected = c.amplitudes[std::min(channel, c.amplitudes.size() - 1)];
-            EXPECT_NEAR(heard.peak[channel], expected, expected * c.peakTolerance)
-                << "channel " << channel;
+            // A peak off the level is a click where a dropped stretch made the tone jump; the
+            // tone starting again after the server's hole overshoots as it is resampled, and
+            // only the level it lost counts there.
+            if (serversHole) {
+                EXPECT_GE(heard.peak[channel], expected * (1 - c.peakTolerance))
+                    << "channel " << channel;
+            } else {
+                EXPECT_NEAR(heard.peak[channel], expected, expected * c.peakTolerance)
+                    << "channel " << channel << "; " << dropouts.Whose();
+            }
             EXPECT_NEAR(heard.rms[channel], expected / std::sqrt(2.0), expected * 0.04)
                 << "channel " << channel;
         }

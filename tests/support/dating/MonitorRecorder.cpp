@@ -1,10 +1,11 @@
 #include "MonitorRecorder.h"
 
-#include "TimedMultimediaService.h"
+#include "RealNow.h"
 
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 MonitorRecorder::~MonitorRecorder()
@@ -54,19 +55,33 @@ void MonitorRecorder::Run()
     }
 }
 
-std::vector<MonitorRecorder::Onset> MonitorRecorder::Onsets(int threshold) const
+std::size_t MonitorRecorder::LongestHole(const Onset& onset, int nearZero) const
+{
+    const std::lock_guard lock(m_mutex);
+    std::size_t longest = 0;
+    std::size_t run = 0;
+    const std::size_t end = std::min(m_samples.size(), onset.sample + onset.frames);
+    for (std::size_t i = onset.sample; i < end; ++i) {
+        run = std::abs(static_cast<int>(m_samples[i])) <= nearZero ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+std::vector<MonitorRecorder::Onset> MonitorRecorder::Onsets(int threshold, double gap) const
 {
     const std::lock_guard lock(m_mutex);
     std::vector<Onset> onsets;
-    constexpr std::size_t Gap = Rate / 20;
+    const auto Gap = static_cast<std::size_t>(gap * Rate);
     bool sounding = false;
     std::size_t last = 0;
     for (std::size_t i = 0; i < m_samples.size(); ++i) {
         if (std::abs(static_cast<int>(m_samples[i])) > threshold) {
             if (!sounding)
-                onsets.push_back({m_blockRead[i / BlockFrames], i});
+                onsets.push_back({m_blockRead[i / BlockFrames], i, 1});
             sounding = true;
             last = i;
+            onsets.back().frames = i - onsets.back().sample + 1;
         } else if (sounding && i - last > Gap) {
             sounding = false;
         }

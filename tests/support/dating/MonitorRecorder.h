@@ -34,9 +34,14 @@ public:
     {
         double at;          // real time (seconds since the epoch) it had reached the recorder
         std::size_t sample; // its first loud sample's index in the recording
+        std::size_t frames; // from it to its last loud sample, inclusive
     };
-    // The sounds louder than threshold, each after at least 50 ms below it.
-    std::vector<Onset> Onsets(int threshold) const;
+    // The sounds louder than threshold, each after at least `gap` seconds below it.
+    std::vector<Onset> Onsets(int threshold, double gap = 0.05) const;
+
+    // The longest run of samples of the sound at `onset` no louder than `nearZero`, in frames: a
+    // sine's zero crossing lasts a sample or two; a dropped stretch a millisecond or more.
+    std::size_t LongestHole(const Onset& onset, int nearZero) const;
 
 private:
     void Run();

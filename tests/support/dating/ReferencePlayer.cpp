@@ -1,6 +1,6 @@
 #include "ReferencePlayer.h"
 
-#include "TimedMultimediaService.h"
+#include "RealNow.h"
 
 #include <pulse/pulseaudio.h>
 

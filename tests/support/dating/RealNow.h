@@ -1,0 +1,4 @@
+#pragma once
+
+// The real time in seconds since the epoch, to the microsecond.
+double RealNow();
