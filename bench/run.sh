@@ -5,10 +5,11 @@
 # thread while the sound server hangs, on PulseAudio and on PipeWire side by side; then the idle
 # cost, the memory and the start-up time, each beside a bare Qt window where that makes sense,
 # the memory with a sound chosen, and the targets met or missed.
-# Usage: bench/run.sh [PART...]  with PART one of timing, holes, idle, startup, day,
+# Usage: bench/run.sh [PART...]  with PART one of timing, holes, tunnel, idle, startup, day,
 # sound-memory; no part runs them all (the targets are judged only then).
 # Environment: BENCH_BATCHES (24 bells each per design, default 5), HANG_SECONDS (the sound
-# server stopped, default 10), HOLE_BELLS (bells per player for the holes, default 500), HICCUP_MS (the server held up before each bell, default 15), IDLE_SECONDS (default 60), STARTUP_RUNS (default 10); BENCH_LOGS
+# server stopped, default 10), HOLE_BELLS (bells per player for the holes, default 500), TUNNEL_RUNS (school mornings
+# through a tunnel per server, default 5), HICCUP_MS (the server held up before each bell, default 15), IDLE_SECONDS (default 60), STARTUP_RUNS (default 10); BENCH_LOGS
 # (a folder) keeps each timing run's output and its bell log there, with BENCH_VERBOSE=1 every
 # bell's two datings, Play call and onset too.
 set -euo pipefail
@@ -23,20 +24,21 @@ IDLE_SECONDS=${IDLE_SECONDS:-60}
 HANG_SECONDS=${HANG_SECONDS:-10}
 HICCUP_MS=${HICCUP_MS:-15}
 HOLE_BELLS=${HOLE_BELLS:-500}
+TUNNEL_RUNS=${TUNNEL_RUNS:-5}
 STARTUP_RUNS=${STARTUP_RUNS:-10}
-parts=" ${*:-timing holes idle startup day sound-memory} "
+parts=" ${*:-timing holes tunnel idle startup day sound-memory} "
 for part in $parts; do
     case $part in
-        timing | holes | idle | startup | day | sound-memory) ;;
-        *) echo "unknown part: $part (timing, holes, idle, startup, day, sound-memory)" >&2; exit 2 ;;
+        timing | holes | tunnel | idle | startup | day | sound-memory) ;;
+        *) echo "unknown part: $part (timing, holes, tunnel, idle, startup, day, sound-memory)" >&2; exit 2 ;;
     esac
 done
 wanted() { [[ $parts == *" $1 "* ]]; }
-all_parts() { wanted timing && wanted holes && wanted idle && wanted startup && wanted day && wanted sound-memory; }
+all_parts() { wanted timing && wanted holes && wanted tunnel && wanted idle && wanted startup && wanted day && wanted sound-memory; }
 
 echo "Building $build (Release)..."
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANDO_BENCH=ON >/dev/null
-cmake --build "$build" -j2 --target morvando bench_bell_timing bench_bell_holes bench_day_memory \
+cmake --build "$build" -j2 --target morvando morvando_bell_dates bench_bell_timing bench_bell_holes bench_day_memory \
     bench_bare_window bench_startup >/dev/null
 bin=$root/$build/bin
 
@@ -211,6 +213,31 @@ printf '  %-34s %s\n' "PulseAudio, the program:" "$(per_mille pulse '3 5 6')" \
     "PulseAudio, paplay:" "$(per_mille pulse '8 10 11')" \
     "PipeWire, the program:" "$(per_mille pipewire '3 5 6')" \
     "PipeWire, paplay:" "$(per_mille pipewire '8 10 11')"
+echo
+fi
+
+if wanted tunnel; then
+# The school morning of tests/e2e/tunnel.sh, TUNNEL_RUNS times per server: the default output is
+# a tunnel to a second PulseAudio server's sink, where each bell's first sample is dated against
+# clicks played there. A bell readied ahead is placed by the latency the tunnel reports, so its
+# error at the far end is how far that report is off. The bounds are opened for the runs.
+echo "== A bell through a tunnel, dated at the far end ($TUNNEL_RUNS mornings of 3 bells per server)"
+tunnel_runs() {
+    local i
+    for i in $(seq "$TUNNEL_RUNS"); do
+        MORVANDO_BIN=$bin/morvando TUNNEL_TOLERANCE=5 TUNNEL_EARLY=5 bash tests/e2e/tunnel.sh 2>&1 |
+            awk '$1 == "bell" && $3 == "heard" {print $4}' || true
+    done >"$work/$1-tunnel.txt"
+    sort -n "$work/$1-tunnel.txt" | awk '{v[NR] = $1} END {
+        if (NR == 0) { print "no bell dated"; exit }
+        printf "%d bells: median %+.1f ms, earliest %+.1f ms, latest %+.1f ms\n", NR,
+            (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2, v[1], v[NR] }'
+}
+printf '  %-12s %s\n' "PulseAudio:" "$(tunnel_runs pulse)"
+pipewire_start
+trap 'e2e_cleanup || true; pipewire_stop; services_stop' EXIT
+printf '  %-12s %s\n' "PipeWire:" "$(tunnel_runs pipewire)"
+pipewire_stop
 echo
 fi
 

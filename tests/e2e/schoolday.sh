@@ -200,6 +200,9 @@ report=$(awk -v o="$OFFSET" -v d="$today" -v started="$started" -v early="$BELL_
             split(s[k], se, " ")
             at = se[1] + o - d  # fake second of the day it reached the recorder
             len = se[3]
+            # A click the dating could not place (its stream still settling, or the server held
+            # up) is no bell: as short as a click, in the second half of a second.
+            if (len <= 0.045 && at - int(at) >= 0.45) continue
             if (at < started) { ++previews; printf "preview at %.3f, %.3f s long\n", at, len; continue }
             matched = 0
             for (b = 1; b <= nb; ++b) {

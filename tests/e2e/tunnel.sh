@@ -66,10 +66,18 @@ for _ in $(seq 100); do hall_stream && break; sleep 0.1; done
 sleep 2 # the idle sink's large blocks give way to the recorder's small ones
 echo "default output: $(pactl get-default-sink), tunnel to sink hall of $HALL_SERVER"
 
-# The network transport adds its own latency, and on a busy machine a short gap inside a sound:
-# here the test checks that every bell arrives, once and whole, not when or how smoothly. A bell
-# readied ahead is placed by the latency the tunnel reports, which PipeWire's tunnel overstates
-# (by 20 to 115 ms in these runs): such a bell may arrive that much before its second, never
-# more than the 250 ms its stream is started ahead.
-REC_SERVER="$HALL_SERVER" REC_SINK=hall BELL_LATE=${TUNNEL_TOLERANCE:-0.8} \
-    BELL_EARLY=0.25 BELL_MAX_LEN=0.6 SOUND_GAP=0.2 bash "$here/schoolday.sh"
+# A bell readied ahead is placed by the latency the tunnel reports; each bell's first sample is
+# dated in the hall against clicks played there, so its error is how far that report is off.
+# PulseAudio's tunnel reports it within a few ms: the bells must be heard within 20 ms of their
+# second, as on a local output. PipeWire's overstates it (the benchmark's tunnel part and
+# docs/rooms-and-buildings.md give the figures): its bells may come up to 200 ms early, never
+# later than 20 ms. TUNNEL_EARLY and TUNNEL_TOLERANCE (late) set other bounds. The network
+# transport may leave a short gap inside a sound on a busy machine: a sound ends after 0.1 s of
+# silence here.
+if pactl info | grep -q 'Server Name: .*PipeWire'; then
+    early=0.200
+else
+    early=0.020
+fi
+REC_SERVER="$HALL_SERVER" REC_SINK=hall BELL_LATE=${TUNNEL_TOLERANCE:-0.020} \
+    BELL_EARLY=${TUNNEL_EARLY:-$early} BELL_MAX_LEN=0.6 SOUND_GAP=0.1 bash "$here/schoolday.sh"
