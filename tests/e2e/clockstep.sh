@@ -15,32 +15,26 @@ need_display
 need_sound_server
 
 FAKETIME_LIB=${FAKETIME_LIB:-/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1}
-BELL_TOLERANCE=${BELL_TOLERANCE:-0.150}
-EARLY_SLACK=${EARLY_SLACK:-0.030}
+BELL_EARLY=${BELL_EARLY:-0.020}
+BELL_LATE=${BELL_LATE:-0.020}
 RATE=44100
+BELL_DATES=$(dirname "$MORVANDO_BIN")/morvando_bell_dates
 [ -r "$FAKETIME_LIB" ] || fail "libfaketime not found at $FAKETIME_LIB"
+[ -x "$BELL_DATES" ] || fail "morvando_bell_dates not found beside the program"
 
 cd "$E2E_TMP"
 sox -n -r "$RATE" -c 1 -b 16 bell.wav synth 0.3 sine 1000 vol 0.5
 
-# The sink's monitor as raw mono samples, and every 50 ms the real time and the size recorded so
-# far, so that a sample is dated by the blocks that arrived soon after it.
-parec -d bell.monitor --latency-msec=10 --raw --format=s16le --rate=$RATE --channels=1 \
-    >rec.raw 2>rec.log &
-REC_PID=$!
-while :; do
-    size=$(stat -c %s rec.raw 2>/dev/null) && echo "$EPOCHREALTIME $size"
-    sleep 0.05
-done >rec.times &
-POLL_PID=$!
+# The sink's monitor recorded and clicks played between the bells from now to the end; each
+# sound is dated on the real clock from the clicks beside it (morvando_bell_dates).
+"$BELL_DATES" bell 0.05 >dates.txt 2>dates.log &
+DATES_PID=$!
 stop_recording() {
-    [ -n "$POLL_PID" ] && kill "$POLL_PID" 2>/dev/null && { wait "$POLL_PID" 2>/dev/null || true; }
-    [ -n "$REC_PID" ] && kill "$REC_PID" 2>/dev/null && { wait "$REC_PID" 2>/dev/null || true; }
-    POLL_PID=""
-    REC_PID=""
+    [ -n "$DATES_PID" ] && kill "$DATES_PID" 2>/dev/null && { wait "$DATES_PID" 2>/dev/null || true; }
+    DATES_PID=""
 }
 trap 'stop_recording; e2e_cleanup' EXIT
-wait_for 10 test -s rec.raw || fail "the sink's monitor gave no samples: $(cat rec.log)"
+wait_for 10 grep -qx ready dates.txt || fail "the sink could not be recorded or clicked: $(cat dates.log)"
 
 # The fake clock is the real one shifted by whole seconds, so that its seconds turn with the real
 # ones. Each shift is written to a new file renamed over the one the program reads, and noted
@@ -111,32 +105,17 @@ morvando.bell: entry 3 (08:50:00) rung, Play T ms, heard T ms"
 [ "$(grep -cE 'morvando\.clock: back from 08:49:59 to 07:50:00 \(3599 s\)$' app.log)" = 1 ] ||
     fail "the bell log does not say once that the clock went back"
 
-# Sounds in the recording ("onset end" sample numbers), each dated on the fake clock in force
-# when it was heard.
-sounds=$(od -An -v -t d2 -w2 rec.raw | awk -v gap=$((RATE / 20)) '
-    { a = $1 < 0 ? -$1 : $1; i = NR - 1
-      if (a > 3000) { if (!on) { start = i; on = 1 } last = i }
-      else if (on && i - last > gap) { print start, last; on = 0 } }
-    END { if (on) print start, last }')
-report=$(awk -v rate=$RATE -v d="$today" -v started="$started" -v tol="$BELL_TOLERANCE" \
-    -v early="$EARLY_SLACK" -v sounds="$sounds" -v times="$(cat rec.times)" \
-    -v shifts="$(cat shifts)" '
-    function real_time(i,   k, e, best, found) {
-        for (k = 1; k <= nt; ++k)
-            if (size[k] / 2 > i && size[k] / 2 - i <= rate / 2) {
-                e = at_time[k] - (size[k] / 2 - i) / rate
-                if (!found || e < best) best = e
-                found = 1
-            }
-        return found ? best : -1
-    }
+# The sounds heard, "ARRIVED HEARD SECONDS" on the real clock, the clicks left out; each dated
+# on the fake clock in force when it was heard.
+cat dates.log
+sounds=$(awk '$1 == "sound" {print $2, $3, $4}' dates.txt)
+report=$(awk -v d="$today" -v started="$started" -v early="$BELL_EARLY" -v late="$BELL_LATE" \
+    -v sounds="$sounds" -v shifts="$(cat shifts)" '
     function fake(t,   k, o) {
         for (k = 1; k <= nsh; ++k) if (shift_at[k] <= t) o = shift_by[k]
         return t + o - d
     }
     BEGIN {
-        nt = split(times, line, "\n")
-        for (k = 1; k <= nt; ++k) { split(line[k], f, " "); at_time[k] = f[1]; size[k] = f[2] }
         nsh = split(shifts, line, "\n")
         for (k = 1; k <= nsh; ++k) { split(line[k], f, " "); shift_at[k] = f[1]; shift_by[k] = f[2] }
         bell[1] = 8 * 3600 + 45 * 60; bell[2] = 8 * 3600 + 50 * 60
@@ -145,15 +124,20 @@ report=$(awk -v rate=$RATE -v d="$today" -v started="$started" -v tol="$BELL_TOL
         for (k = 1; k <= ns; ++k) {
             if (s[k] == "") continue
             split(s[k], se, " ")
-            t = real_time(se[1])
-            at = fake(t)
+            at = fake(se[1])
+            # A click the dating could not place is no bell: as short as a click.
+            if (se[3] <= 0.045) continue
             if (at < started) continue # the preview
             matched = 0
             for (b = 1; b <= 2; ++b)
                 if (at >= bell[b] - 0.5 && at < bell[b] + 0.9) {
                     matched = 1; ++heard[b]
-                    printf "bell at %d: heard %.1f ms after its second\n", bell[b], (at - bell[b]) * 1000
-                    if (at < bell[b] - early || at - bell[b] > tol) { ok = 0; print "  late or early" }
+                    if (se[2] ~ /nan/) { ok = 0; printf "bell %d: no click beside it dates it\n", b; continue }
+                    error = fake(se[2]) - bell[b]
+                    printf "bell at %d: heard %+.1f ms after its second\n", bell[b], error * 1000
+                    if (error < -early || error > late) {
+                        ok = 0; printf "  not within -%.0f / +%.0f ms\n", early * 1000, late * 1000
+                    }
                 }
             if (!matched) { ok = 0; printf "a sound at fake second %.3f\n", at }
         }
