@@ -350,8 +350,8 @@ void PulseWaveService::onStreamUnderflow(pa_stream*, void* userdata)
     const auto written = static_cast<long long>(device.written);
     const auto frames = static_cast<long long>(device.sound.frames());
     if (written > 0 && written < frames)
-        qCInfo(lcSound, "the stream ran dry inside its sound, %lld of %lld frames written",
-               written, frames);
+        qCInfo(lcSound, "the stream ran dry inside its sound, %lld of %lld frames written", written,
+               frames);
     else
         qCDebug(lcSound, "the stream ran dry, %lld of %lld frames of its sound written", written,
                 frames);
@@ -385,12 +385,18 @@ void PulseWaveService::onStreamTiming(pa_stream* stream, void* userdata)
 void PulseWaveService::onStreamMoved(pa_stream*, void* userdata)
 {
     // Another output (the default changed, or the one played on was unplugged): its timing is
-    // not the old one's. A sound not placed yet is placed by the new output's reports.
+    // not the old one's. A sound not placed yet is placed by the new output's reports. A stream
+    // moved before it started holds only the silence asked for so far, which may be less than
+    // the new output waits for before it starts a stream: it would ask for nothing more, and the
+    // bell would be let go. It is started as it is.
     Device& device = *static_cast<Device*>(userdata);
     device.period.forget();
     device.readIndex = 0;
-    if (device.phase == Phase::Sounding && !device.placed())
+    if (device.phase == Phase::Sounding && !device.placed()) {
         device.service->restartTiming(device);
+        if (pa_operation* op = pa_stream_trigger(device.stream, nullptr, nullptr))
+            pa_operation_unref(op);
+    }
 }
 
 void PulseWaveService::onTimingInfo(pa_stream* stream, int success, void* userdata)

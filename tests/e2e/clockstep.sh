@@ -37,19 +37,32 @@ trap 'stop_recording; e2e_cleanup' EXIT
 wait_for 10 grep -qx ready dates.txt || fail "the sink could not be recorded or clicked: $(cat dates.log)"
 
 # The fake clock is the real one shifted by whole seconds, so that its seconds turn with the real
-# ones. Each shift is written to a new file renamed over the one the program reads, and noted
-# with the real time it took effect ("real-time shift").
+# ones. Each shift is written to a new file renamed over the one the program reads, and noted in
+# "shifts" as "REAL-TIME SHIFT FAKE-TIME-BEFORE-IN-MICROSECONDS". The waits and steps are shell
+# arithmetic on the real clock, with no program started between a wait's end and its step.
 today=$(date -d "today 00:00:00" +%s)
+OFFSET=0
+read_fake() { # FAKE_US: the fake time of day now, in microseconds
+    local t=${EPOCHREALTIME/[.,]/}
+    FAKE_US=$((t + (OFFSET - today) * 1000000))
+}
 set_fake() { # the fake second of the day to move to, from the real now (whole seconds apart)
-    local now=${EPOCHREALTIME%.*}
+    local now=${EPOCHREALTIME%[.,]*}
+    read_fake
     OFFSET=$((today + $1 - now))
     printf '%+ds\n' "$OFFSET" >shift.new
     mv shift.new shift
-    echo "$EPOCHREALTIME $OFFSET" >>shifts
+    echo "$EPOCHREALTIME $OFFSET $FAKE_US" >>shifts
 }
-fake_now() { awk -v t="$EPOCHREALTIME" -v o="$OFFSET" -v d="$today" 'BEGIN{printf "%.3f", t + o - d}'; }
-sleep_until_fake() {
-    sleep "$(awk -v s="$1" -v n="$(fake_now)" 'BEGIN{w = s - n; printf "%.3f", (w > 0 ? w : 0)}')"
+fake_now() { read_fake; printf '%d.%03d' $((FAKE_US / 1000000)) $((FAKE_US / 1000 % 1000)); }
+sleep_until_fake() { # a fake time of day in milliseconds
+    local wait
+    read_fake
+    wait=$(($1 * 1000 - FAKE_US))
+    if [ "$wait" -gt 0 ]; then
+        printf -v wait '%d.%06d' $((wait / 1000000)) $((wait % 1000000))
+        sleep "$wait"
+    fi
 }
 set_fake $((7 * 3600 + 59 * 60 + 35)) # 07:59:35: time for the set-up
 
@@ -74,22 +87,32 @@ click_at "$main" 88 162 # "Boshlash"
 started=$(fake_now)
 awk -v s="$started" 'BEGIN{exit !(s < 28800 - 3)}' || fail "the set-up took too long: $started"
 
-sleep_until_fake 28799.5
+sleep_until_fake 28799500
 set_fake 28820 # forward 21 s, the bell of 08:00:00 readied
 sleep 1.5
 set_fake $((8 * 3600 + 44 * 60 + 55))
-sleep_until_fake $((8 * 3600 + 45 * 60 + 2))
+sleep_until_fake $(((8 * 3600 + 45 * 60 + 2) * 1000))
 set_fake $((8 * 3600 + 49 * 60 + 56))
-sleep_until_fake $((8 * 3600 + 49 * 60 + 59)).5
+sleep_until_fake $(((8 * 3600 + 49 * 60 + 59) * 1000 + 500))
 set_fake $((7 * 3600 + 49 * 60 + 59)) # back an hour, the bell of 08:50:00 readied
 sleep 1.5
 set_fake $((8 * 3600 + 49 * 60 + 57))
-sleep_until_fake $((8 * 3600 + 50 * 60 + 2))
+sleep_until_fake $(((8 * 3600 + 50 * 60 + 2) * 1000))
 
 click_at "$main" 88 210 # "Chiqish"
 wait_exit 100
 [ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS: $(cat "$E2E_TMP/app.log")"
 stop_recording
+
+# Each step meant for a bell's last half second came in it: a step the machine held up past its
+# bell tests nothing, and the failure says that it was the test that was late.
+held=$(awk 'NR == 2 { bell = 28800 } NR == 5 { bell = 31800 }
+    NR == 2 || NR == 5 {
+        before = $3 / 1e6
+        if (before < bell - 0.6 || before > bell - 0.1)
+            printf "the step meant for %d.5 came at fake %.3f; ", bell - 1, before
+    }' shifts)
+[ -z "$held" ] || fail "the test itself was held up: $held the program was not tested"
 
 echo "the bell log:"
 grep -E "morvando\.(bell|clock|sound):" app.log || true

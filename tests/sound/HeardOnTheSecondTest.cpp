@@ -6,6 +6,8 @@
 #include "ReferencePlayer.h"
 #include "WaveFixtures.h"
 
+#include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -14,7 +16,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <iomanip>
+#include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -64,10 +69,19 @@ protected:
         ASSERT_TRUE(
             writeTone(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, {0.5}, ToneSeconds, 1000.0));
         ASSERT_EQ(service.open(path, id), MciOk);
+        service.tellHeard(id, [this](MciHeardAt at) { reported.push_back(at); });
+        ASSERT_NO_FATAL_FAILURE(StartDating());
+    }
+
+    // A new recording of the sink's monitor, and the reference's clicks on the sink.
+    void StartDating()
+    {
+        recorder = std::make_unique<MonitorRecorder>("bell.monitor");
+        reference = std::make_unique<ReferencePlayer>("bell");
         std::string error;
-        ASSERT_TRUE(recorder.Start(error)) << error;
-        ASSERT_TRUE(reference.Start(error)) << error;
-        reference.StartClicks();
+        ASSERT_TRUE(recorder->Start(error)) << error;
+        ASSERT_TRUE(reference->Start(error)) << error;
+        reference->StartClicks();
     }
     void TearDown() override
     {
@@ -77,8 +91,8 @@ protected:
     }
 
     // Readies the bell of the real second `second` and plays it just after, as the window's
-    // tick does; returns once the play has ended.
-    void Ring(double second)
+    // tick does, with `duringLead` done in between; returns once the play has ended.
+    void Ring(double second, const std::function<void()>& duringLead = {})
     {
         std::int64_t position = 0;
         std::int64_t length = 0;
@@ -86,19 +100,89 @@ protected:
         if (position == length) {
             ASSERT_EQ(service.seekToStart(id), MciOk);
         }
-        service.cue(id, SteadyAt(second));
+        const MciHeardAt moment = SteadyAt(second);
+        const std::size_t before = reported.size();
+        service.cue(id, moment);
+        if (duringLead)
+            duringLead();
         WaitUntilReal(second + 0.003);
         std::optional<MciResult> ended;
         ASSERT_EQ(service.play(id, [&ended](MciResult result) { ended = result; }), MciOk);
         ASSERT_TRUE(waitPrecisely([&ended] { return ended.has_value(); }, 3000));
         EXPECT_EQ(ended, MciOk);
+        serviceSays.push_back(
+            reported.size() > before
+                ? std::optional(
+                      std::chrono::duration<double, std::milli>(reported.back() - moment).count())
+                : std::nullopt);
+    }
+
+    // Stops the recording and checks that each bell's first sample was heard within 3 ms of
+    // its second.
+    void ExpectEachHeardOnItsSecond(const std::vector<double>& seconds)
+    {
+        recorder->Stop();
+        reference->Stop();
+        const dating::Recording recording = dating::Collect(*recorder, *reference, Threshold);
+
+        // Every bell's figure for a failure's message, with the service's own report of it and how
+        // far the clicks on either side disagree: a late bell the service reports on time was
+        // placed by a wrong report; one whose clicks disagree was dated across a step.
+        std::ostringstream heard;
+        std::vector<double> errors;
+        for (std::size_t bell = 0; bell < seconds.size(); ++bell) {
+            const double at = seconds[bell];
+            // Its first sample reached the recorder from shortly before its second (the reports
+            // place it early at worst by a few ms) to well within its tone.
+            const auto onset = std::find_if(
+                recording.sounds.begin(), recording.sounds.end(),
+                [at](const dating::Onset& o) { return o.at > at - 0.05 && o.at < at + 0.25; });
+            if (onset == recording.sounds.end()) {
+                ADD_FAILURE() << "the bell of " << std::fixed << at << " was not heard";
+                continue;
+            }
+            double when = 0;
+            double spread = 0;
+            if (!dating::ReferenceTime(recording, onset->sample, when, spread)) {
+                ADD_FAILURE() << "no click beside the bell of " << std::fixed << at
+                              << " dates it (the server's timeline stepped on both sides)";
+                continue;
+            }
+            errors.push_back((when - at) * 1000);
+            heard << "\n  " << std::showpos << std::fixed << std::setprecision(2) << errors.back()
+                  << std::noshowpos << " (clicks apart " << spread * 1000 << ", service says ";
+            if (bell < serviceSays.size() && serviceSays[bell])
+                heard << std::showpos << *serviceSays[bell] << std::noshowpos << ")";
+            else
+                heard << "nothing)";
+        }
+        ASSERT_EQ(errors.size(), seconds.size());
+        for (const double ms : errors)
+            EXPECT_LE(std::fabs(ms), 3.0) << "heard after the second, ms:" << heard.str();
+    }
+
+    // Asks the test server; false (and why, on stderr) when pactl failed.
+    static bool Pactl(const QStringList& arguments, QString* output = nullptr)
+    {
+        QProcess pactl;
+        pactl.start(QStringLiteral("pactl"), arguments);
+        const bool ok = pactl.waitForFinished(5000) && pactl.exitStatus() == QProcess::NormalExit &&
+                        pactl.exitCode() == 0;
+        if (output)
+            *output = QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
+        if (!ok)
+            std::cerr << "pactl " << arguments.join(QLatin1Char(' ')).toStdString() << ": "
+                      << pactl.readAllStandardError().toStdString() << std::endl;
+        return ok;
     }
 
     QTemporaryDir temp;
     PulseWaveService service;
     MciDeviceId id = 0;
-    MonitorRecorder recorder{"bell.monitor"};
-    ReferencePlayer reference{"bell"};
+    std::vector<MciHeardAt> reported;               // when the service says a play was heard
+    std::vector<std::optional<double>> serviceSays; // each bell's report, ms after its second
+    std::unique_ptr<MonitorRecorder> recorder;
+    std::unique_ptr<ReferencePlayer> reference;
 };
 
 TEST_F(HeardOnTheSecondTest, EachReadiedBellsFirstSampleIsHeardWithin3MsOfItsSecond)
@@ -114,34 +198,35 @@ TEST_F(HeardOnTheSecondTest, EachReadiedBellsFirstSampleIsHeardWithin3MsOfItsSec
         seconds.push_back(second);
     }
     WaitUntilReal(second); // the last bell's click after it is heard and recorded
-    recorder.Stop();
-    reference.Stop();
-    const dating::Recording recording = dating::Collect(recorder, reference, Threshold);
+    ExpectEachHeardOnItsSecond(seconds);
+}
 
-    std::ostringstream heard; // every bell's figure, for a failure's message
-    std::vector<double> errors;
-    for (const double at : seconds) {
-        // Its first sample reached the recorder from shortly before its second (the reports
-        // place it early at worst by a few ms) to well within its tone.
-        const auto onset = std::find_if(
-            recording.sounds.begin(), recording.sounds.end(),
-            [at](const dating::Onset& o) { return o.at > at - 0.05 && o.at < at + 0.25; });
-        if (onset == recording.sounds.end()) {
-            ADD_FAILURE() << "the bell of " << std::fixed << at << " was not heard";
-            continue;
-        }
-        double when = 0;
-        double spread = 0;
-        if (!dating::ReferenceTime(recording, onset->sample, when, spread)) {
-            ADD_FAILURE() << "no click beside the bell of " << std::fixed << at
-                          << " dates it (the server's timeline stepped on both sides)";
-            continue;
-        }
-        errors.push_back((when - at) * 1000);
-        heard << " " << std::showpos << std::fixed << std::setprecision(2) << errors.back()
-              << std::noshowpos;
+// The output a readied bell is placed on is unplugged during its lead (a USB speaker pulled, a
+// headset's output gone): its stream goes over to the output that is left, and the bell is
+// heard there on its second, placed by that output's timing. Unplugged just after its stream
+// started and as its sound is placed. (A bell placed already is not placed again when its
+// output goes: on PipeWire it can then be a period, some 5 ms, off its second.)
+TEST_F(HeardOnTheSecondTest, ABellWhoseOutputIsUnpluggedDuringItsLeadIsHeardOnTheNextOnItsSecond)
+{
+    // The sink recorded is the one left: the default is moved to the other output before the
+    // recording starts, as making an output the default moves every stream over to it.
+    for (const double before : {0.24, 0.2}) {
+        SCOPED_TRACE(testing::Message() << "unplugged " << before << " s before its second");
+        QString room2;
+        ASSERT_TRUE(Pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                           QStringLiteral("sink_name=room2"), QStringLiteral("rate=48000")},
+                          &room2));
+        ASSERT_TRUE(Pactl({QStringLiteral("set-default-sink"), QStringLiteral("room2")}));
+        ASSERT_NO_FATAL_FAILURE(StartDating());
+        const double second = std::floor(RealNow()) + 3;
+        WaitUntilReal(second - 1);
+        Ring(second, [&] {
+            WaitUntilReal(second - before);
+            ASSERT_TRUE(Pactl({QStringLiteral("unload-module"), room2}));
+            ASSERT_LT(RealNow(), second - 0.005) << "the output was not gone before the second";
+        });
+        WaitUntilReal(second + 1); // the click after it
+        ExpectEachHeardOnItsSecond({second});
+        serviceSays.clear();
     }
-    ASSERT_EQ(errors.size(), seconds.size());
-    for (const double ms : errors)
-        EXPECT_LE(std::fabs(ms), 3.0) << "heard after the second, ms:" << heard.str();
 }
