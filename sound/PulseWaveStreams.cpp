@@ -24,8 +24,13 @@ constexpr pa_usec_t TargetLatency = 10 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t WriteAhead = 500 * PA_USEC_PER_MSEC;
 // How often a sounding stream is topped up to that and asked where the server has got to; more
 // often while a cued sound waits to be placed, so that its place follows the server closely.
+// While placing, the reports are asked for more often than a server that reads in periods
+// (PipeWire's, 5.3 ms) takes a period: most steps of its read position between two reports are
+// then a single period, and the period is known within a few reports of a stream's start or
+// move. Asked every 10 ms, about two periods, the reports went on showing two-period steps,
+// and a bell placed meanwhile was a period off its second.
 constexpr auto TopUpInterval = std::chrono::milliseconds(40);
-constexpr auto PlacingInterval = std::chrono::milliseconds(10);
+constexpr auto PlacingInterval = std::chrono::milliseconds(3);
 
 // A stream let go while it was being created: disconnected once the server has made it, and
 // released when it has ended (a lost connection ends it too).

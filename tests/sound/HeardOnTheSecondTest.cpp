@@ -204,13 +204,13 @@ TEST_F(HeardOnTheSecondTest, EachReadiedBellsFirstSampleIsHeardWithin3MsOfItsSec
 // The output a readied bell is placed on is unplugged during its lead (a USB speaker pulled, a
 // headset's output gone): its stream goes over to the output that is left, and the bell is
 // heard there on its second, placed by that output's timing. Unplugged just after its stream
-// started and as its sound is placed. (A bell placed already is not placed again when its
-// output goes: on PipeWire it can then be a period, some 5 ms, off its second.)
+// started, as its sound is placed, and 100 ms before its second. (Gone in its last few tens of
+// milliseconds, the bell can be late by the time the output left takes to play the stream.)
 TEST_F(HeardOnTheSecondTest, ABellWhoseOutputIsUnpluggedDuringItsLeadIsHeardOnTheNextOnItsSecond)
 {
     // The sink recorded is the one left: the default is moved to the other output before the
     // recording starts, as making an output the default moves every stream over to it.
-    for (const double before : {0.24, 0.2}) {
+    for (const double before : {0.24, 0.2, 0.1}) {
         SCOPED_TRACE(testing::Message() << "unplugged " << before << " s before its second");
         QString room2;
         ASSERT_TRUE(Pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
@@ -223,7 +223,7 @@ TEST_F(HeardOnTheSecondTest, ABellWhoseOutputIsUnpluggedDuringItsLeadIsHeardOnTh
         Ring(second, [&] {
             WaitUntilReal(second - before);
             ASSERT_TRUE(Pactl({QStringLiteral("unload-module"), room2}));
-            ASSERT_LT(RealNow(), second - 0.005) << "the output was not gone before the second";
+            ASSERT_LT(RealNow(), second - 0.05) << "the output was gone only in the last 50 ms";
         });
         WaitUntilReal(second + 1); // the click after it
         ExpectEachHeardOnItsSecond({second});
