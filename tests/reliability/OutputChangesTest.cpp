@@ -1,6 +1,7 @@
 // The desktop's output changed under a running day, through the real windows and the real sound
 // service on a private server: an output muted or turned down to 0 % (or the program's own
 // stream), and a new default output plugged in and unplugged again between bells.
+#include "Pactl.h"
 #include "SoundServerFixture.h"
 #include "WaveFixtures.h"
 
@@ -123,19 +124,9 @@ protected:
         Pactl({QStringLiteral("set-default-sink"), QStringLiteral("bell")});
     }
 
-    bool Pactl(QStringList arguments, QString* output = nullptr)
+    bool Pactl(const QStringList& arguments, QString* output = nullptr)
     {
-        QProcess pactl;
-        pactl.start(QStringLiteral("pactl"),
-                    QStringList{QStringLiteral("--server"), server.Address()} + arguments);
-        const bool ok = pactl.waitForFinished(5000) && pactl.exitStatus() == QProcess::NormalExit &&
-                        pactl.exitCode() == 0;
-        if (output)
-            *output = QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
-        if (!ok)
-            std::cerr << "pactl " << arguments.join(QLatin1Char(' ')).toStdString() << ": "
-                      << pactl.readAllStandardError().toStdString() << std::endl;
-        return ok;
+        return ::Pactl(arguments, output, server.Address());
     }
 
     // The sound chosen as the operator does; returns once its preview has ended and the stream

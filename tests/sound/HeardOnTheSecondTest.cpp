@@ -1,13 +1,12 @@
 #include "BellDating.h"
 #include "MonitorRecorder.h"
+#include "Pactl.h"
 #include "PreciseWait.h"
 #include "PulseWaveService.h"
 #include "RealNow.h"
 #include "ReferencePlayer.h"
 #include "WaveFixtures.h"
 
-#include <QProcess>
-#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -18,7 +17,6 @@
 #include <cmath>
 #include <functional>
 #include <iomanip>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -159,21 +157,6 @@ protected:
         ASSERT_EQ(errors.size(), seconds.size());
         for (const double ms : errors)
             EXPECT_LE(std::fabs(ms), 3.0) << "heard after the second, ms:" << heard.str();
-    }
-
-    // Asks the test server; false (and why, on stderr) when pactl failed.
-    static bool Pactl(const QStringList& arguments, QString* output = nullptr)
-    {
-        QProcess pactl;
-        pactl.start(QStringLiteral("pactl"), arguments);
-        const bool ok = pactl.waitForFinished(5000) && pactl.exitStatus() == QProcess::NormalExit &&
-                        pactl.exitCode() == 0;
-        if (output)
-            *output = QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
-        if (!ok)
-            std::cerr << "pactl " << arguments.join(QLatin1Char(' ')).toStdString() << ": "
-                      << pactl.readAllStandardError().toStdString() << std::endl;
-        return ok;
     }
 
     QTemporaryDir temp;
