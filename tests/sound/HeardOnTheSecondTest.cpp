@@ -86,6 +86,12 @@ protected:
         if (id != 0) {
             EXPECT_EQ(service.close(id), MciOk);
         }
+        // A test stopped before it unplugged its second output leaves the server as it found it:
+        // a PipeWire session outlives the test, and the next tests play on the default.
+        if (!room2.isEmpty()) {
+            Pactl({QStringLiteral("unload-module"), room2});
+            Pactl({QStringLiteral("set-default-sink"), QStringLiteral("bell")});
+        }
     }
 
     // Readies the bell of the real second `second` and plays it just after, as the window's
@@ -166,6 +172,7 @@ protected:
     std::vector<std::optional<double>> serviceSays; // each bell's report, ms after its second
     std::unique_ptr<MonitorRecorder> recorder;
     std::unique_ptr<ReferencePlayer> reference;
+    QString room2; // the module of a second output while it is plugged in
 };
 
 TEST_F(HeardOnTheSecondTest, EachReadiedBellsFirstSampleIsHeardWithin3MsOfItsSecond)
@@ -195,7 +202,6 @@ TEST_F(HeardOnTheSecondTest, ABellWhoseOutputIsUnpluggedDuringItsLeadIsHeardOnTh
     // recording starts, as making an output the default moves every stream over to it.
     for (const double before : {0.24, 0.2, 0.1}) {
         SCOPED_TRACE(testing::Message() << "unplugged " << before << " s before its second");
-        QString room2;
         ASSERT_TRUE(Pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
                            QStringLiteral("sink_name=room2"), QStringLiteral("rate=48000")},
                           &room2));
@@ -206,6 +212,7 @@ TEST_F(HeardOnTheSecondTest, ABellWhoseOutputIsUnpluggedDuringItsLeadIsHeardOnTh
         Ring(second, [&] {
             WaitUntilReal(second - before);
             ASSERT_TRUE(Pactl({QStringLiteral("unload-module"), room2}));
+            room2.clear();
             ASSERT_LT(RealNow(), second - 0.05) << "the output was gone only in the last 50 ms";
         });
         WaitUntilReal(second + 1); // the click after it
