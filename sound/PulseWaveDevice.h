@@ -7,6 +7,8 @@
 
 #include <QLoggingCategory>
 
+#include <vector>
+
 struct pa_operation;
 
 Q_DECLARE_LOGGING_CATEGORY(lcSound)
@@ -70,6 +72,9 @@ struct PulseWaveService::Device
     Phase phase = Phase::Idle;
     pa_stream* stream = nullptr;
     pa_operation* drain = nullptr;
+    // The questions of where the stream stands still out; they go with the stream, so that no
+    // late answer reaches a device that was closed meanwhile.
+    std::vector<pa_operation*> timingAsked;
     // Preparing and Starting: ready by; Sounding: heard from by.
     std::chrono::steady_clock::time_point deadline{};
     std::chrono::steady_clock::time_point topUpAt{}; // Sounding: written ahead again by

@@ -167,6 +167,8 @@ private:
     void uncork(Device& device, bool cued = false);
     void fill(Device& device, std::size_t requested);
     void topUp(Device& device);
+    // Asks the server where the device's stream stands (answered in onTimingInfo).
+    static void askTiming(Device& device);
     void endPlay(Device& device, MciResult result);
     void letGoUnplaced(Device& device); // a cued play not placed by its moment
     bool serverAnswers(const Device& device) const;

@@ -279,6 +279,12 @@ void PulseWaveService::stopStream(Device& device)
         pa_operation_unref(device.drain);
         device.drain = nullptr;
     }
+    for (pa_operation* op : device.timingAsked) {
+        if (pa_operation_get_state(op) == PA_OPERATION_RUNNING)
+            pa_operation_cancel(op);
+        pa_operation_unref(op);
+    }
+    device.timingAsked.clear();
     if (device.stream) {
         pa_stream_set_write_callback(device.stream, nullptr, nullptr);
         pa_stream_set_started_callback(device.stream, nullptr, nullptr);
@@ -330,7 +336,7 @@ void PulseWaveService::onStreamState(pa_stream* stream, void* userdata)
         device.service->endPlay(device, MciPlaybackFailed);
 }
 
-void PulseWaveService::onStreamStarted(pa_stream* stream, void* userdata)
+void PulseWaveService::onStreamStarted(pa_stream*, void* userdata)
 {
     Device& device = *static_cast<Device*>(userdata);
     device.answered = true;
@@ -340,8 +346,7 @@ void PulseWaveService::onStreamStarted(pa_stream* stream, void* userdata)
         device.service->restartTiming(device);
     // Where the server stands once it plays places a cued sound.
     if (!device.placed())
-        if (pa_operation* op = pa_stream_update_timing_info(stream, onTimingInfo, &device))
-            pa_operation_unref(op);
+        askTiming(device);
 }
 
 void PulseWaveService::onStreamUnderflow(pa_stream*, void* userdata)
@@ -533,8 +538,19 @@ void PulseWaveService::topUp(Device& device)
     fill(device, 0);
     // The answer keeps the position and the time heard up to date, and shows the server alive.
     if (device.stream)
-        if (pa_operation* op = pa_stream_update_timing_info(device.stream, onTimingInfo, &device))
-            pa_operation_unref(op);
+        askTiming(device);
+}
+
+void PulseWaveService::askTiming(Device& device)
+{
+    std::erase_if(device.timingAsked, [](pa_operation* op) {
+        if (pa_operation_get_state(op) == PA_OPERATION_RUNNING)
+            return false;
+        pa_operation_unref(op);
+        return true;
+    });
+    if (pa_operation* op = pa_stream_update_timing_info(device.stream, onTimingInfo, &device))
+        device.timingAsked.push_back(op);
 }
 
 void PulseWaveService::onDrained(pa_stream*, int, void* userdata)

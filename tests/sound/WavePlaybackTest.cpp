@@ -526,6 +526,28 @@ TEST_F(ServerLossTest, ABellAfterTheServerCameBackSounds)
     EXPECT_EQ(reported.size(), 1);
 }
 
+// The sound thread asks the server where a sounding stream stands every few milliseconds. A
+// sound closed while such questions are still out (here: held up in a stopped server, then
+// answered) must leave nothing that the answers could reach; under AddressSanitizer a late
+// answer to a closed sound fails the test.
+TEST_F(ServerLossTest, AnswersToQuestionsAboutAClosedSoundFindNothing)
+{
+    Play();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Position() > 0; }, 2000));
+    server.Pause();
+    QTest::qWait(150); // questions asked of the stopped server
+    player->Close();
+    QTest::qWait(50); // the close reaches the sound thread
+    server.Resume();
+    QTest::qWait(300); // the answers come in
+
+    // The service goes on: the sound opened again rings in full.
+    player->Open();
+    EXPECT_LT(Play(), 50);
+    EXPECT_TRUE(WaitForTheEnd(4000));
+    EXPECT_EQ(player->Error(), MciOk);
+}
+
 namespace {
 
 QStringList g_soundLines; // the sound thread's lines, as the bell log gets them
