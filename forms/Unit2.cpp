@@ -244,8 +244,14 @@ void TForm2::Timer2Timer(TObject* /*Sender*/)
     // or that second's bells would wait a whole second for the next tick.
     if (MaskEdit1->Text() != TimeToStr24(Now()))
         Timer1Timer(Timer1);
+    const QDateTime now = Now();
+    std::optional<std::int64_t> elapsed;
+    if (m_schedulerTickAt)
+        elapsed = m_schedulerTickAt->secsTo(now);
+    m_schedulerTickAt = now;
     const BellScheduler::Tick tick = m_scheduler.tick(
-        MaskEdit1->Text(), [](int n) { return Form4->Entry(n)->Text(); }, FormatSettings());
+        MaskEdit1->Text(), [](int n) { return Form4->Entry(n)->Text(); }, FormatSettings(),
+        elapsed);
     for (const QString& error : tick.errors)
         Application->ShowErrorLater(error);
     // A bell readied for a second this tick passed by is let go first; one that had already

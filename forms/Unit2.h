@@ -7,7 +7,10 @@
 #include "MachineWatch.h"
 #include "TForm.h"
 
+#include <QDateTime>
+
 #include <memory>
+#include <optional>
 
 class TPanel;
 class TLabel;
@@ -61,6 +64,9 @@ public:
 
 private:
     BellScheduler m_scheduler;
+    // The date and time of the scheduler's last tick: how far the clock went since, days
+    // included, which the time of day alone cannot tell.
+    std::optional<QDateTime> m_schedulerTickAt;
     MachineWatch m_machine;
     std::unique_ptr<BellCue> m_bells; // on MediaPlayer1
     BellLines m_lines;                // each bell's line in the bell log

@@ -5,11 +5,14 @@
 #include "Timetable.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
 
 constexpr int SecondsPerDay = 86400;
+// The longest step told in seconds: ten thousand days, well within an int.
+constexpr std::int64_t MaxStep = std::int64_t{10000} * SecondsPerDay;
 
 QString Message(const EConvertError& error)
 {
@@ -44,7 +47,8 @@ void ListMissed(int from, int seconds,
 
 BellScheduler::Tick BellScheduler::tick(const QString& clockText,
                                         const std::function<QString(int)>& entryText,
-                                        const TFormatSettings& fs)
+                                        const TFormatSettings& fs,
+                                        std::optional<std::int64_t> elapsedSeconds)
 {
     Tick result;
     QTime clock;
@@ -79,16 +83,25 @@ BellScheduler::Tick BellScheduler::tick(const QString& clockText,
     int count = 1;
     if (m_last) {
         const int delta = ((now - *m_last) % SecondsPerDay + SecondsPerDay) % SecondsPerDay;
-        if (delta == 0)
+        std::int64_t step = delta <= SecondsPerDay / 2 ? delta : delta - SecondsPerDay;
+        if (elapsedSeconds) {
+            // The step that ends on the clock's second nearest to what the date and time say
+            // (the two are read a moment apart, so they may differ by a second).
+            const std::int64_t elapsed = std::clamp(*elapsedSeconds, -MaxStep, MaxStep);
+            step = delta + SecondsPerDay *
+                               std::llround(static_cast<double>(elapsed - delta) / SecondsPerDay);
+        }
+        if (step == 0)
             count = 0;
-        else if (delta <= MaxCatchUpSeconds) {
+        else if (step > 0 && step <= MaxCatchUpSeconds) {
             first = (*m_last + 1) % SecondsPerDay;
             count = delta;
         } else {
-            const int seconds = delta <= SecondsPerDay / 2 ? delta : delta - SecondsPerDay;
-            result.jump = Jump{.from = *m_last, .to = now, .seconds = seconds};
-            if (seconds > 0)
-                ListMissed(*m_last, seconds, entryTimes, result);
+            result.jump = Jump{.from = *m_last, .to = now, .seconds = static_cast<int>(step)};
+            // After a day or more every bell was passed over; each is listed once.
+            if (step > 0)
+                ListMissed(*m_last, static_cast<int>(std::min<std::int64_t>(step, SecondsPerDay)),
+                           entryTimes, result);
         }
     }
     m_last = now;

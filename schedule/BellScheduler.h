@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -23,9 +24,11 @@ public:
     // A step of the clock that the scheduler followed without comparing the seconds between.
     struct Jump
     {
-        int from = 0;    // the last second compared before the step, 0..86399
-        int to = 0;      // the clock's second after it
-        int seconds = 0; // the step, the shorter way round the day: negative when it went back
+        int from = 0; // the last second compared before the step, 0..86399
+        int to = 0;   // the clock's second after it
+        // The step, negative when it went back: by the full date and time when the caller gave
+        // them, else the shorter way round the day.
+        int seconds = 0;
     };
 
     struct Tick
@@ -45,9 +48,12 @@ public:
     };
 
     // clockText: the clock field's text; entryText(N): entry N's text, N = 1..24; fs: the
-    // settings both are parsed with.
+    // settings both are parsed with. elapsedSeconds: how far the wall clock went since the last
+    // tick by its full date and time, when the caller knows it. A step of the clock is then
+    // measured by it rather than the shorter way round the day, so that a machine asleep from
+    // the afternoon to the next morning steps forward and lists the evening's bells.
     Tick tick(const QString& clockText, const std::function<QString(int)>& entryText,
-              const TFormatSettings& fs);
+              const TFormatSettings& fs, std::optional<std::int64_t> elapsedSeconds = std::nullopt);
 
     // The entries due at a second (0..86399) as they read now, in check order; entries that do
     // not parse are left out and not reported.

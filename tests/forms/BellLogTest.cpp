@@ -61,7 +61,7 @@ protected:
         const int step = elapsedMs.value_or(
             ((time.msecsSinceStartOfDay() - clock.time.time().msecsSinceStartOfDay()) % day + day) %
             day);
-        clock.time.setTime(time);
+        clock.setTimeOfDay(time);
         clock.steady = *clock.steady + std::chrono::milliseconds(step);
     }
 
@@ -161,6 +161,22 @@ TEST_F(BellLogTest, JumpsTheSchedulerFollowedAreLoggedWithTheBellsPassedOver)
                                           "jumped over it"),
                            QStringLiteral("morvando.bell: entry 3 (08:50:00) not rung, the clock "
                                           "jumped over it")}));
+}
+
+// A machine asleep from the afternoon to the next morning: the clock went forward, not back,
+// and the evening's bells were not rung.
+TEST_F(BellLogTest, ANightAsleepIsLoggedAsAStepForwardPastTheEveningsBells)
+{
+    Start();
+    At(16, 0, 0);
+    clock.time = clock.time.addSecs(57000); // 07:50:00 the next day
+    clock.steady = *clock.steady + std::chrono::seconds(57000);
+    Form2->Timer1->Tick();
+    Form2->Timer2->Tick();
+    EXPECT_EQ(Lines("morvando.clock: [fb]"),
+              QStringList{QStringLiteral("morvando.clock: forward from 16:00:00 to 07:50:00 "
+                                         "(57000 s), the bells between not rung")});
+    EXPECT_EQ(Lines("morvando.bell: .* not rung").size(), 5); // 16:15 to 17:55
 }
 
 TEST_F(BellLogTest, TheClockSynchronisationIsLoggedAtStartAndWhenItChanges)

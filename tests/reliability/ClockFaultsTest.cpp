@@ -64,7 +64,7 @@ protected:
         program.ChooseBell();
         sound.finish(); // the preview ends
         sound.playedAt.clear();
-        program.clock.time.setTime(QTime::fromMSecsSinceStartOfDay(second * 1000));
+        program.clock.setTimeOfDay(QTime::fromMSecsSinceStartOfDay(second * 1000));
         program.Tick();
         program.Start();
     }
@@ -109,12 +109,12 @@ TEST_P(ClockJumpTest, NoBurstAtTheJumpAndTheBellsFollowTheNewClock)
     const QtMessageHandler previous = qInstallMessageHandler(CatchPassedOver);
     StartAt(program, c.before - 60);
     for (int s = c.before - 59; s <= c.before; ++s) {
-        program.clock.time.setTime(QTime::fromMSecsSinceStartOfDay(s * 1000));
+        program.clock.setTimeOfDay(QTime::fromMSecsSinceStartOfDay(s * 1000));
         program.Tick();
     }
     sound.playedAt.clear();
 
-    program.clock.time.setTime(QTime::fromMSecsSinceStartOfDay(c.after * 1000));
+    program.clock.setTimeOfDay(QTime::fromMSecsSinceStartOfDay(c.after * 1000));
     program.Tick();
     qInstallMessageHandler(previous);
     EXPECT_TRUE(sound.playedAt.isEmpty())
@@ -134,7 +134,7 @@ TEST_P(ClockJumpTest, NoBurstAtTheJumpAndTheBellsFollowTheNewClock)
         if (bell > c.after && bell <= c.runUntil)
             expected << Text(bell);
     for (int s = c.after + 1; s <= c.runUntil; ++s) {
-        program.clock.time.setTime(QTime::fromMSecsSinceStartOfDay(s * 1000));
+        program.clock.setTimeOfDay(QTime::fromMSecsSinceStartOfDay(s * 1000));
         program.Tick();
     }
     EXPECT_EQ(sound.playedAt, expected);
@@ -197,7 +197,7 @@ TEST_F(ClockFaultsTest, ABellRingsWhileAnErrorBoxIsLeftOpen)
     EXPECT_FALSE(Application->ErrorBoxOpen());
     // The program goes on after the box: the next bell rings.
     for (int s = SecondOf(8, 44, 58); s <= SecondOf(8, 45, 0); ++s) {
-        program.clock.time.setTime(QTime::fromMSecsSinceStartOfDay(s * 1000));
+        program.clock.setTimeOfDay(QTime::fromMSecsSinceStartOfDay(s * 1000));
         program.Tick();
     }
     EXPECT_EQ(sound.playedAt.back(), QStringLiteral("08:45:00"));

@@ -58,7 +58,8 @@ protected:
             m_entries[entry.number] = QString::fromUtf8(entry.builtInText);
     }
 
-    BellScheduler::Tick tick(const char* clock)
+    BellScheduler::Tick tick(const char* clock,
+                             std::optional<std::int64_t> elapsedSeconds = std::nullopt)
     {
         return m_scheduler.tick(
             QString::fromUtf8(clock),
@@ -66,7 +67,7 @@ protected:
                 ++m_reads;
                 return m_entries.at(n);
             },
-            m_settings);
+            m_settings, elapsedSeconds);
     }
     Rang rang(const char* clock) { return tick(clock).rang; }
     void set(int n, const char* text) { m_entries.at(n) = QString::fromUtf8(text); }
@@ -306,6 +307,71 @@ TEST_F(BellSchedulerTest, ListsTheBellsAForwardJumpPassedOver)
                 StrToTime(QString::fromUtf8(text), m_settings).msecsSinceStartOfDay() / 1000);
         EXPECT_EQ(t.missedSecond, seconds) << c.before << " -> " << c.after;
         EXPECT_EQ(t.rang, c.rang) << c.before << " -> " << c.after;
+    }
+}
+
+// The time of day alone cannot tell a night asleep from a clock set back a few hours; the
+// date and time the caller read can.
+TEST_F(BellSchedulerTest, AStepIsMeasuredByTheDateAndTimeWhenTheCallerGaveThem)
+{
+    constexpr std::int64_t Day = 86400;
+    struct Case
+    {
+        const char* what;
+        const char* before;
+        const char* after;
+        std::int64_t elapsed;    // by the full date and time
+        std::optional<int> jump; // the step reported, none when the seconds were compared
+        Rang missed;             // listed as passed over
+        Rang rang;               // at the step's own tick
+    };
+    const Case cases[] = {
+        {"asleep from the afternoon to the next morning",
+         "16:00:00",
+         "07:50:00",
+         57000,
+         57000,
+         {20, 21, 22, 23, 24},
+         {}},
+        {"the same seconds, the clock set back", "16:00:00", "07:50:00", -29400, -29400, {}, {}},
+        {"set back 13 hours", "10:00:00", "21:00:00", -46800, -46800, {}, {}},
+        {"asleep three days: each bell listed once",
+         "12:00:00",
+         "12:00:10",
+         3 * Day + 10,
+         3 * Day + 10,
+         {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+         {}},
+        {"asleep exactly a day, landing on a bell",
+         "07:00:00",
+         "08:00:00",
+         Day + 3600,
+         Day + 3600,
+         // the day before's 08:00 was passed over; today's rings
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24},
+         {1}},
+        // Read a moment apart, date and time and the clock field may differ by a second.
+        {"a late tick over midnight", "23:59:58", "00:00:02", 5, std::nullopt, {}, {}},
+        {"a late tick, the date read a second later",
+         "07:59:58",
+         "08:00:01",
+         4,
+         std::nullopt,
+         {},
+         {1}},
+        {"the clock field a second behind", "12:59:50", "13:00:00", 11, 10, {}, {13}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_scheduler.reset();
+        tick(c.before);
+        const BellScheduler::Tick t = tick(c.after, c.elapsed);
+        ASSERT_EQ(t.jump.has_value(), c.jump.has_value());
+        if (t.jump) {
+            EXPECT_EQ(t.jump->seconds, *c.jump);
+        }
+        EXPECT_EQ(t.missed, c.missed);
+        EXPECT_EQ(t.rang, c.rang);
     }
 }
 

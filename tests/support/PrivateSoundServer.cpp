@@ -9,6 +9,19 @@
 
 #include <csignal>
 
+#include <sys/prctl.h>
+
+namespace {
+
+// A test that crashes (a sanitizer's abort) runs no destructor: its server and recorder end
+// with it rather than outliving it and playing into the tests after it.
+void EndWithTheTest(QProcess& process)
+{
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+
+} // namespace
+
 PrivateSoundServer::PrivateSoundServer() : m_dir(m_temp.path())
 {
     m_dir.mkpath(QStringLiteral("home"));
@@ -56,6 +69,7 @@ bool PrivateSoundServer::Start()
     m_server.setProcessEnvironment(env);
     m_server.setStandardOutputFile(QProcess::nullDevice());
     m_server.setStandardErrorFile(QProcess::nullDevice());
+    EndWithTheTest(m_server);
     m_server.setProgram(QStringLiteral("pulseaudio"));
     m_server.setArguments(
         {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
@@ -78,6 +92,7 @@ bool PrivateSoundServer::Start()
         if (probe.waitForFinished(3000) && probe.exitStatus() == QProcess::NormalExit &&
             probe.exitCode() == 0) {
             // An idle null sink renders 2-second blocks, which would hold every sound's end.
+            EndWithTheTest(m_recorder);
             m_recorder.setStandardOutputFile(QProcess::nullDevice());
             m_recorder.setStandardErrorFile(QProcess::nullDevice());
             m_recorder.start(QStringLiteral("parec"),
