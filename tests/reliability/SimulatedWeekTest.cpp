@@ -44,10 +44,10 @@ long HeapKiB()
 #endif
 }
 
-// Under the sanitizers a simulated second costs about a third of a millisecond, so a week of
-// every second takes minutes: by default the week ticks every second from 30 s before to 30 s
-// after each bell, and for 10 s of every quarter of an hour (the clock jumps over the rest, as
-// after a suspend). MORVANDO_WEEK_FULL=1 ticks every second of the week.
+// Under the sanitizers a simulated second costs about a tenth of a millisecond, so a week of
+// every second takes over a minute per timetable: by default the week ticks every second from 30 s
+// before to 30 s after each bell, and for 10 s of every quarter of an hour (the clock jumps over
+// the rest, as after a suspend). MORVANDO_WEEK_FULL=1 ticks every second of the week.
 bool EverySecond()
 {
     return qEnvironmentVariableIntValue("MORVANDO_WEEK_FULL") == 1;
