@@ -6,7 +6,7 @@ run_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libxcb1-dev li
           fonts-wine fonts-comic-neue fonts-gfs-didot fonts-urw-base35
           fontconfig xdg-utils qt6-wayland pulseaudio-utils)
 test_pkgs=(libgtest-dev xvfb x11-utils xdotool openbox pulseaudio pulseaudio-utils sox
-           libsox-fmt-all libfaketime imagemagick clang libclang-rt-14-dev valgrind
+           libsox-fmt-all imagemagick clang libclang-rt-dev valgrind
            dpkg-dev fakeroot lintian file desktop-file-utils libx11-dev weston xwayland
            pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon appstream)
 pkgs=("${run_pkgs[@]}")
