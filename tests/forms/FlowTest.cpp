@@ -1,4 +1,5 @@
 // The windows' flow: every move between them, as the operator makes it.
+#include "Activation.h"
 #include "ProgramFixture.h"
 
 #include "TBitBtn.h"
@@ -33,7 +34,7 @@ using FlowTest = FormsFixture;
 TEST_F(FlowTest, StartShowsOnlyTheWelcomeWindowAndEnterConfirmsIt)
 {
     Form1->Show();
-    QApplication::setActiveWindow(Form1);
+    ASSERT_TRUE(Activate(Form1));
     QApplication::processEvents();
     ExpectVisible({true, false, false, false});
     ASSERT_EQ(QApplication::focusWidget(), Form1->BitBtn1)

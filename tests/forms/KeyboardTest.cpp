@@ -1,4 +1,5 @@
 // The keyboard: Enter on the default button, the tab orders, and typing into time fields.
+#include "Activation.h"
 #include "ProgramFixture.h"
 
 #include "TBitBtn.h"
@@ -23,7 +24,7 @@ protected:
     {
         Form2->Show();
         Form2->Image1Click(nullptr);
-        QApplication::setActiveWindow(Form4);
+        ASSERT_TRUE(Activate(Form4));
         QApplication::processEvents();
     }
     std::vector<QString> TabCycle(int presses)
@@ -51,7 +52,7 @@ TEST_F(KeyboardTest, MainWindowFocusStartsOnChiqishSoEnterEndsTheProgram)
 {
     Form1->Show();
     Form1->BitBtn1Click(nullptr);
-    QApplication::setActiveWindow(Form2);
+    ASSERT_TRUE(Activate(Form2));
     QApplication::processEvents();
     ASSERT_EQ(QApplication::focusWidget(), Form2->BitBtn1);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -72,7 +73,7 @@ TEST_F(KeyboardTest, AfterStartNoButtonHoldsTheFocusAndOnlyTabReachesChiqish)
 {
     Form1->Show();
     Form1->BitBtn1Click(nullptr);
-    QApplication::setActiveWindow(Form2);
+    ASSERT_TRUE(Activate(Form2));
     Form2->BitBtn3->SetEnabled(true); // a sound was chosen
     QTest::mouseClick(Form2->BitBtn3, Qt::LeftButton);
     ASSERT_FALSE(Form2->BitBtn3->Enabled());
@@ -86,8 +87,8 @@ TEST_F(KeyboardTest, AfterStartNoButtonHoldsTheFocusAndOnlyTabReachesChiqish)
     QTest::keyClick(window, Qt::Key_Space);
     QTest::keyClick(window, Qt::Key_Enter);
     // The window leaves and regains the desktop's focus; still no button takes it.
-    QApplication::setActiveWindow(nullptr);
-    QApplication::setActiveWindow(Form2);
+    ASSERT_TRUE(ActivateAnotherProgram());
+    ASSERT_TRUE(Activate(Form2));
     EXPECT_TRUE(noButtonFocused());
     QTest::keyClick(window, Qt::Key_Return);
     QApplication::processEvents();
@@ -128,8 +129,8 @@ TEST_F(KeyboardTest, AFocusedControlDisabledOrHiddenLeavesTheFocusWithTheWindow)
             control->setEnabled(false);
         EXPECT_EQ(QApplication::activeWindow(), Form4);
         EXPECT_TRUE(noControlFocused());
-        QApplication::setActiveWindow(nullptr);
-        QApplication::setActiveWindow(Form4);
+        ASSERT_TRUE(ActivateAnotherProgram());
+        ASSERT_TRUE(Activate(Form4));
         EXPECT_TRUE(noControlFocused());
         // Tab starts again from the beginning of the keyboard order.
         QTest::keyClick(Form4->windowHandle(), Qt::Key_Tab);

@@ -1,6 +1,7 @@
 // Leaving a time field of the settings window: a changed field whose required digits are
 // incomplete cannot be left by any path, and the operator's visit to a field survives other
 // windows and error boxes coming and going.
+#include "Activation.h"
 #include "ProgramFixture.h"
 
 #include "TBitBtn.h"
@@ -62,9 +63,11 @@ const LeavePath Paths[] = {
     // The press reaches the window before the desktop has made it active again.
     {"ClickOkInAnInactiveWindow",
      [] {
-         QApplication::setActiveWindow(nullptr);
+         ASSERT_TRUE(ActivateAnotherProgram());
          Click(Form4->BitBtn3, Form4->BitBtn3->rect().center());
-         QApplication::setActiveWindow(Form4);
+         if (Form4->isVisible()) { // the desktop then activates it, if it is still shown
+             ASSERT_TRUE(Activate(Form4));
+         }
      },
      [] { return !Form4->Visible() && !Form4->Entry(1)->Enabled(); }},
     {"ClickTaxrirlash", [] { Click(Form4->BitBtn1, Form4->BitBtn1->rect().center()); },
@@ -96,7 +99,7 @@ protected:
         Form2->Show();
         Form2->Image1Click(nullptr);
         QApplication::processEvents();
-        QApplication::setActiveWindow(Form4);
+        ASSERT_TRUE(Activate(Form4));
         QApplication::processEvents();
         ASSERT_EQ(QApplication::activeWindow(), Form4);
         Form4->BitBtn1Click(nullptr); // "Taxrirlash": the fields unlocked
@@ -183,12 +186,12 @@ struct Interruption
 };
 
 const Interruption Interruptions[] = {
-    {"WindowDeactivated", [](TApplication*) { QApplication::setActiveWindow(nullptr); }},
+    {"WindowDeactivated", [](TApplication*) { ASSERT_TRUE(ActivateAnotherProgram()); }},
     {"AnotherWindowComesAndGoes",
      [](TApplication*) {
          Form3->Show();
          QApplication::processEvents();
-         QApplication::setActiveWindow(Form3);
+         ASSERT_TRUE(Activate(Form3));
          Form3->Close();
      }},
     {"ErrorBoxOfAnotherWindow",
@@ -201,9 +204,9 @@ const Interruption Interruptions[] = {
          QObject::connect(&closer, &QTimer::timeout, &closer, [&closer] {
              for (QWidget* w : QApplication::topLevelWidgets()) {
                  if (w->objectName() == QStringLiteral("ErrorBox") && w->isVisible()) {
-                     QApplication::setActiveWindow(w);
+                     closer.stop(); // the wait below runs the event loop: no second round
+                     EXPECT_TRUE(Activate(w));
                      EXPECT_FALSE(Form4->Entry(5)->hasFocus());
-                     closer.stop();
                      w->close();
                  }
              }
@@ -223,7 +226,7 @@ protected:
     {
         GetParam().run(app);
         QApplication::processEvents();
-        QApplication::setActiveWindow(Form4);
+        ASSERT_TRUE(Activate(Form4));
     }
 };
 
