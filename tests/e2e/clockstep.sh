@@ -14,12 +14,12 @@
 need_display
 need_sound_server
 
-FAKETIME_LIB=${FAKETIME_LIB:-/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1}
+FAKE_CLOCK_LIB=$(dirname "$MORVANDO_BIN")/libmorvando_fake_wall_clock.so
 BELL_EARLY=${BELL_EARLY:-0.020}
 BELL_LATE=${BELL_LATE:-0.020}
 RATE=44100
 BELL_DATES=$(dirname "$MORVANDO_BIN")/morvando_bell_dates
-[ -r "$FAKETIME_LIB" ] || fail "libfaketime not found at $FAKETIME_LIB"
+[ -r "$FAKE_CLOCK_LIB" ] || fail "the fake wall clock not found at $FAKE_CLOCK_LIB"
 [ -x "$BELL_DATES" ] || fail "morvando_bell_dates not found beside the program"
 
 cd "$E2E_TMP"
@@ -67,8 +67,8 @@ sleep_until_fake() { # a fake time of day in milliseconds
 set_fake $((7 * 3600 + 59 * 60 + 35)) # 07:59:35: time for the set-up
 
 asan=$(ldd "$MORVANDO_BIN" | awk '/libasan/{print $3}')
-start_app LD_PRELOAD="${asan:+$asan:}$FAKETIME_LIB" FAKETIME_TIMESTAMP_FILE="$E2E_TMP/shift" \
-    FAKETIME_NO_CACHE=1 FAKETIME_DONT_FAKE_MONOTONIC=1 QT_LOGGING_RULES="morvando.sound.debug=false"
+start_app LD_PRELOAD="${asan:+$asan:}$FAKE_CLOCK_LIB" MORVANDO_FAKE_CLOCK_FILE="$E2E_TMP/shift" \
+    QT_LOGGING_RULES="morvando.sound.debug=false"
 
 wait_window Form1 600
 click_at "$(window_of Form1)" 218 55 # "OK"

@@ -16,7 +16,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 need_display
 need_sound_server
 
-FAKETIME_LIB=${FAKETIME_LIB:-/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1}
+FAKE_CLOCK_LIB=$(dirname "$MORVANDO_BIN")/libmorvando_fake_wall_clock.so
 BELL_EARLY=${BELL_EARLY:-0.020}
 BELL_LATE=${BELL_LATE:-0.020}
 # A bell sounds once, whole: 0.3 s long, give or take. A sound ends after SOUND_GAP seconds of
@@ -28,7 +28,7 @@ BELL_DATES=$(dirname "$MORVANDO_BIN")/morvando_bell_dates
 FAKE_START=$((7 * 3600 + 59 * 60 + 20)) # 07:59:20: time for a slow machine to do the set-up
 BELLS=(28800 28815 28830)                # 08:00:00, 08:00:15, 08:00:30
 
-[ -r "$FAKETIME_LIB" ] || fail "libfaketime not found at $FAKETIME_LIB"
+[ -r "$FAKE_CLOCK_LIB" ] || fail "the fake wall clock not found at $FAKE_CLOCK_LIB"
 [ -x "$BELL_DATES" ] || fail "morvando_bell_dates not found beside the program"
 
 # The file list shows the *.wav of the program's working directory: one 0.3 s 1 kHz tone.
@@ -60,8 +60,6 @@ wait_for 10 grep -qx ready dates.txt || fail "the sink could not be recorded or 
 today=$(date -d "today 00:00:00" +%s)
 now=${EPOCHREALTIME%.*}
 OFFSET=$((today + FAKE_START - now))
-offset_arg="+${OFFSET}s"
-[ "$OFFSET" -lt 0 ] && offset_arg="${OFFSET}s"
 # Seconds of the fake day, with a fraction: "28800.012".
 fake_now() { awk -v t="$EPOCHREALTIME" -v o="$OFFSET" -v d="$today" 'BEGIN{printf "%.3f", t + o - d}'; }
 # Sleeps until the fake clock reads the given second of the day (with a fraction).
@@ -87,7 +85,7 @@ fi
 
 # An ASan build must have its runtime first in the preload list.
 asan=$(ldd "$MORVANDO_BIN" | awk '/libasan/{print $3}')
-start_app LD_PRELOAD="${asan:+$asan:}$FAKETIME_LIB" FAKETIME="$offset_arg" FAKETIME_DONT_FAKE_MONOTONIC=1
+start_app LD_PRELOAD="${asan:+$asan:}$FAKE_CLOCK_LIB" MORVANDO_FAKE_CLOCK="$OFFSET"
 
 # Red pixels of the status label (Label2) in a screenshot: "Dars" has far fewer than "Morvando".
 status_red() {
