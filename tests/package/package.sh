@@ -101,17 +101,27 @@ expect "Architecture: amd64" test "$(field Architecture)" = amd64
 expect "Section: education" test "$(field Section)" = education
 expect "Maintainer" test "$(field Maintainer)" = "Morvando developers <morvando@example.org>"
 depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
-for dep in libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins libsndfile1 libpulse0 \
-    libjpeg62-turbo fonts-wine fonts-comic-neue fonts-gfs-didot fonts-urw-base35 xdg-utils; do
+# Each library the binary links, by the package that ships it on the release it was built on
+# (Debian 13 renamed some for 64-bit time: libqt6core6t64, which provides libqt6core6).
+shipped_by() { dpkg -S "*/$1" 2>/dev/null | head -n1 | cut -d: -f1; }
+for lib in libQt6Core.so.6 libQt6Gui.so.6 libQt6Widgets.so.6 libsndfile.so.1 libpulse.so.0; do
+    dep=$(shipped_by "$lib")
+    expect "Depends names ${dep:-the package of $lib} ($lib)" grep -qx "$dep" <<<"$depends"
+done
+for dep in qt6-qpa-plugins libjpeg62-turbo fonts-wine fonts-comic-neue fonts-gfs-didot \
+    fonts-urw-base35 xdg-utils; do
     expect "Depends names $dep" grep -qx "$dep" <<<"$depends"
 done
 expect "no sanitizer runtime in Depends" test -z "$(grep -e asan -e ubsan <<<"$depends")"
 dpkg-deb -I "$deb" >"$E2E_TMP/info.txt" || problems+=("dpkg-deb -I")
 
-lintian --no-tag-display-limit "$deb" >"$E2E_TMP/lintian.txt" 2>&1 || true
-if grep -q '^E:' "$E2E_TMP/lintian.txt"; then
-    grep '^E:' "$E2E_TMP/lintian.txt" >&2
-    problems+=("lintian errors")
+# Silent: no tag, nor a word about lintian's own options (its output is a file, so no tag is
+# held back by its display limit). Only its notice that the suite runs it as root is let pass.
+lintian "$deb" 2>&1 | grep -vx 'running with root privileges is not recommended!' \
+    >"$E2E_TMP/lintian.txt" || true
+if [ -s "$E2E_TMP/lintian.txt" ]; then
+    cat "$E2E_TMP/lintian.txt" >&2
+    problems+=("lintian said something")
 fi
 
 if [ ${#problems[@]} -gt 0 ]; then
@@ -126,4 +136,28 @@ wait_window Form1 300
 kill "$APP_PID"
 wait "$APP_PID" 2>/dev/null || true
 APP_PID=""
+
+# A package built on another release (scripts/test-debian13 hands in the one built on Debian
+# 12): apt-get installs it here with what it depends on, and the installed program opens its
+# welcome window. It is purged again afterwards.
+if [ -n "${MORVANDO_OTHER_RELEASE_DEB:-}" ]; then
+    other=$MORVANDO_OTHER_RELEASE_DEB
+    [ -f "$other" ] || fail "no package at $other"
+    [ "$(id -u)" -eq 0 ] || fail "installing $other needs root"
+    release=$(. /etc/os-release && echo "$PRETTY_NAME")
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$other" \
+        >"$E2E_TMP/install.log" 2>&1 || {
+        tail -30 "$E2E_TMP/install.log" >&2
+        fail "$(basename "$other") does not install on $release"
+    }
+    purge() { DEBIAN_FRONTEND=noninteractive apt-get purge -y -q morvando >/dev/null 2>&1 || true; }
+    trap 'purge; e2e_cleanup' EXIT
+    MORVANDO_BIN=/usr/bin/morvando
+    start_app
+    wait_window Form1 300
+    kill "$APP_PID"
+    wait "$APP_PID" 2>/dev/null || true
+    APP_PID=""
+    echo "$(basename "$other") installed and started on $release"
+fi
 echo "1 passed, 0 failed"
