@@ -121,7 +121,8 @@ void DBusSleepInhibitor::Release()
     delete m_holderWatch;
     m_holderWatch = nullptr;
     QDBusMessage call;
-    if ((was == State::Held && m_keeper == SleepKeeper::Portal) || was == State::AwaitingGrant) {
+    if ((was == State::Held && m_keeper == SleepKeeper::Portal) || was == State::AwaitingGrant ||
+        (was == State::Asking && !m_portalHandle.isEmpty())) {
         // A request whose Response is still due is withdrawn the same way. One the portal
         // refused holds nothing and is not closed.
         call = QDBusMessage::createMethodCall(PortalService, m_portalHandle, RequestInterface,
@@ -176,8 +177,33 @@ void DBusSleepInhibitor::AskPortal()
             AskPowerManagement();
             return;
         }
-        PortalAnswered(reply.value().path(), reply.reply().service());
+        AskPortalOwner(reply.value().path());
     });
+}
+
+// The unique name of the portal that took the request, which its Response must come from. The
+// bus says it: the sender of the answer itself is not to be relied on (Qt 6.8 leaves it empty
+// in the reply it hands over). Asked after the answer, so a portal the bus started for the call
+// is already there; until the owner is known a Response waits with the early ones.
+void DBusSleepInhibitor::AskPortalOwner(const QString& handle)
+{
+    m_portalHandle = handle; // taken: closed if the bells end meanwhile
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+    call << PortalService;
+    Await(Bus().asyncCall(call, m_options.answerTimeoutMs),
+          [this, handle](const QDBusPendingCall& answer) {
+              const QDBusPendingReply<QString> reply = answer;
+              if (reply.isError()) { // gone again, with its request
+                  StopListening();
+                  m_early.clear();
+                  m_answers << QStringLiteral("the desktop portal: not running");
+                  AskPowerManagement();
+                  return;
+              }
+              PortalAnswered(handle, reply.value());
+          });
 }
 
 // The portal took the request: it holds nothing yet until its Response says so. Portals send

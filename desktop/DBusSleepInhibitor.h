@@ -69,6 +69,7 @@ private:
 
     void Connected(bool connected);
     void AskPortal();
+    void AskPortalOwner(const QString& handle);
     void PortalAnswered(const QString& handle, const QString& owner);
     void PortalRefused(uint response);
     void AskPowerManagement();
