@@ -88,11 +88,13 @@ asan=$(ldd "$MORVANDO_BIN" | awk '/libasan/{print $3}')
 start_app LD_PRELOAD="${asan:+$asan:}$FAKE_CLOCK_LIB" MORVANDO_FAKE_CLOCK="$OFFSET"
 
 # Red pixels of the status label (Label2) in a screenshot: "Dars" has far fewer than "Morvando".
+# The count is the last line: ImageMagick 7.1.1 (Debian 13) writes a stray "list" line before it
+# whenever -fx runs.
 status_red() {
     local shot=$1 ox oy
     read -r ox oy < <(window_origin "$main")
     convert "$shot" -crop "157x39+$((ox + 202))+$((oy + 86))" +repage \
-        -fx 'r > 0.7 && g < 0.3 && b < 0.3' -format '%[fx:round(mean * w * h)]' info:
+        -fx 'r > 0.7 && g < 0.3 && b < 0.3' -format '%[fx:round(mean * w * h)]' info: | tail -n1
 }
 # The status a screenshot shows, by the nearer of the two reference counts.
 status_of() {

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <functional>
 #include <iomanip>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -200,23 +201,41 @@ TEST_F(HeardOnTheSecondTest, ABellWhoseOutputIsUnpluggedDuringItsLeadIsHeardOnTh
 {
     // The sink recorded is the one left: the default is moved to the other output before the
     // recording starts, as making an output the default moves every stream over to it.
+    // The unplug is a pactl run: on a busy machine it can end only in the bell's last 50 ms,
+    // and the bell is then not the case this test is about. Such a try is not judged and the
+    // case is tried again; the test fails when the test itself was held up every time.
+    constexpr int Tries = 3;
     for (const double before : {0.24, 0.2, 0.1}) {
         SCOPED_TRACE(testing::Message() << "unplugged " << before << " s before its second");
-        ASSERT_TRUE(Pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                           QStringLiteral("sink_name=room2"), QStringLiteral("rate=48000")},
-                          &room2));
-        ASSERT_TRUE(Pactl({QStringLiteral("set-default-sink"), QStringLiteral("room2")}));
-        ASSERT_NO_FATAL_FAILURE(StartDating());
-        const double second = std::floor(RealNow()) + 3;
-        WaitUntilReal(second - 1);
-        Ring(second, [&] {
-            WaitUntilReal(second - before);
-            ASSERT_TRUE(Pactl({QStringLiteral("unload-module"), room2}));
-            room2.clear();
-            ASSERT_LT(RealNow(), second - 0.05) << "the output was gone only in the last 50 ms";
-        });
-        WaitUntilReal(second + 1); // the click after it
-        ExpectEachHeardOnItsSecond({second});
-        serviceSays.clear();
+        for (int attempt = 1;; ++attempt) {
+            ASSERT_TRUE(Pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                               QStringLiteral("sink_name=room2"), QStringLiteral("rate=48000")},
+                              &room2));
+            ASSERT_TRUE(Pactl({QStringLiteral("set-default-sink"), QStringLiteral("room2")}));
+            ASSERT_NO_FATAL_FAILURE(StartDating());
+            const double second = std::floor(RealNow()) + 3;
+            double goneBefore = 0; // s before the second that the unplug had ended
+            WaitUntilReal(second - 1);
+            Ring(second, [&] {
+                WaitUntilReal(second - before);
+                ASSERT_TRUE(Pactl({QStringLiteral("unload-module"), room2}));
+                room2.clear();
+                goneBefore = second - RealNow();
+            });
+            WaitUntilReal(second + 1); // the click after it
+            if (goneBefore > 0.05) {
+                ExpectEachHeardOnItsSecond({second});
+                serviceSays.clear();
+                break;
+            }
+            recorder->Stop();
+            reference->Stop();
+            serviceSays.clear();
+            std::cout << "the test itself was held up: the unplug ended " << goneBefore * 1000
+                      << " ms before the second, not in time for the case (try " << attempt
+                      << " of " << Tries << ")\n";
+            ASSERT_LT(attempt, Tries) << "the output was gone only in the last 50 ms, every try: "
+                                         "the test itself was held up";
+        }
     }
 }
