@@ -315,6 +315,23 @@ TEST_P(WavePlaybackTest, EveryBellHearsTheWholeToneAtItsLoudness)
             file.putChar(static_cast<char>((claimed >> (8 * i)) & 0xFF));
     }
 
+    // The peak the file holds, per channel. A lossy encoding overshoots the level where its
+    // decoder starts adapting (G.721 0.545 and GSM 6.10 0.69 in their first 20 ms for a tone at
+    // 0.5): that is in what the program hands to the server, and a server that resamples it
+    // faithfully (PipeWire 1.4) plays it, where others smooth it away.
+    std::vector<double> held(c.amplitudes.size(), 0.0);
+    {
+        SF_INFO info{};
+        SNDFILE* file = sf_open(path.toLocal8Bit().constData(), SFM_READ, &info);
+        ASSERT_NE(file, nullptr);
+        std::vector<float> samples(static_cast<std::size_t>(info.frames * info.channels));
+        const sf_count_t frames = sf_readf_float(file, samples.data(), info.frames);
+        sf_close(file);
+        ASSERT_EQ(static_cast<std::size_t>(info.channels), held.size());
+        for (std::size_t i = 0; i < static_cast<std::size_t>(frames * info.channels); ++i)
+            held[i % held.size()] = std::max(held[i % held.size()], double(std::fabs(samples[i])));
+    }
+
     PulseWaveService service;
     MciDeviceId id = 0;
     ASSERT_EQ(service.open(path, id), MciOk);
@@ -368,16 +385,18 @@ TEST_P(WavePlaybackTest, EveryBellHearsTheWholeToneAtItsLoudness)
         ASSERT_EQ(heard.peak.size(), 2u);
         for (std::size_t channel = 0; channel < 2; ++channel) {
             // A mono file sounds on both sides of the stereo sink.
-            const double expected = c.amplitudes[std::min(channel, c.amplitudes.size() - 1)];
-            // A peak off the level is a click where a dropped stretch made the tone jump; the
-            // tone starting again after the server's hole overshoots as it is resampled, and
-            // only the level it lost counts there.
-            if (serversHole) {
-                EXPECT_GE(heard.peak[channel], expected * (1 - c.peakTolerance))
-                    << "channel " << channel;
-            } else {
-                EXPECT_NEAR(heard.peak[channel], expected, expected * c.peakTolerance)
-                    << "channel " << channel << "; " << dropouts.Whose();
+            const std::size_t fileChannel = std::min(channel, c.amplitudes.size() - 1);
+            const double expected = c.amplitudes[fileChannel];
+            const double loudest = std::max(expected, held[fileChannel]);
+            // A peak above what the file holds is a click where a dropped stretch made the tone
+            // jump; the tone starting again after the server's hole overshoots as it is
+            // resampled, and only the level it lost counts there.
+            EXPECT_GE(heard.peak[channel], expected * (1 - c.peakTolerance))
+                << "channel " << channel;
+            if (!serversHole) {
+                EXPECT_LE(heard.peak[channel], loudest * (1 + c.peakTolerance))
+                    << "channel " << channel << " (the file holds " << held[fileChannel] << "); "
+                    << dropouts.Whose();
             }
             EXPECT_NEAR(heard.rms[channel], expected / std::sqrt(2.0), expected * 0.04)
                 << "channel " << channel;
