@@ -50,6 +50,15 @@ void BellCue::Ticked(const BellScheduler::Tick& tick, const QTime& clock)
     }
 }
 
+void BellCue::Reopened()
+{
+    // Readied for the same moment. Called after the preview's play, not before: a play this
+    // near a cue's moment takes the cue up, and the preview would wait for the bell's second.
+    // A preview still sounding at the moment plays on, as any sound does.
+    if (m_cuedSecond)
+        m_player.Cue(m_cuedAt);
+}
+
 bool BellCue::ClockStepped() const
 {
     // Where the clock now puts the cue's moment, against the second it was readied for.

@@ -34,6 +34,9 @@ public:
     std::optional<std::pair<int, int>> Settle(const BellScheduler::Tick& tick);
     // After each scheduler tick: the bells due at the next second are readied.
     void Ticked(const BellScheduler::Tick& tick, const QTime& clock);
+    // After the player was opened on another sound and its preview started: the cue went with
+    // the sound that was closed, and the bell it stood for is readied on the new one.
+    void Reopened();
 
     // How long before its second a cue is checked against its entries and the clock once more.
     static constexpr std::chrono::milliseconds RecheckBefore{40};

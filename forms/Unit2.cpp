@@ -281,6 +281,12 @@ void TForm2::Timer2Timer(TObject* /*Sender*/)
     m_machine.Tick();
 }
 
+void TForm2::SoundChosen()
+{
+    // A bell readied on the sound that was closed is readied on this one.
+    m_bells->Reopened();
+}
+
 void TForm2::Timer4Timer(TObject* /*Sender*/)
 {
     Form4->Label5->setVisible(true);

@@ -61,6 +61,8 @@ public:
     void Timer5Timer(TObject* Sender);
 
     const BellScheduler& Scheduler() const { return m_scheduler; }
+    // After MediaPlayer1 was opened on a newly chosen sound and its preview started.
+    void SoundChosen();
 
 private:
     BellScheduler m_scheduler;

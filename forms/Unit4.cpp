@@ -213,4 +213,5 @@ void TForm4::FileListBox1DblClick(TObject* /*Sender*/)
     Form2->MediaPlayer1->FileName = fileName;
     Form2->MediaPlayer1->Open();
     Form2->MediaPlayer1->Play();
+    Form2->SoundChosen();
 }

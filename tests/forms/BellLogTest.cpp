@@ -144,6 +144,42 @@ TEST_F(BellLogTest, ACueIsTakenUpByItsBellOrWithdrawnWhenItsEntryChanged)
                                          "out")});
 }
 
+// A sound chosen again closes the sound a bell was readied on. The bell of the next second is
+// readied again on the new sound, for the same moment, once its preview has been started: a
+// play called so near a cue's moment would take the cue up and wait for it. With nothing
+// readied, a choice readies nothing.
+TEST_F(BellLogTest, ASoundChosenAgainIsReadiedForTheBellTheClosedOneWasReadiedFor)
+{
+    // The calls of a choice, by name, in their order.
+    const auto chosen = [this] {
+        sound.calls.clear();
+        ChooseBell();
+        QStringList names;
+        for (const QString& call : sound.calls)
+            if (const QString name = call.section(QLatin1Char(' '), 0, 0);
+                name == QLatin1String("open") || name == QLatin1String("play") ||
+                name == QLatin1String("cue"))
+                names << name;
+        return names;
+    };
+    Start();
+    At(7, 59, 59, 3);
+    const MciHeardAt moment = sound.cuedAt;
+    sound.cuedAt = {};
+    EXPECT_EQ(chosen(),
+              (QStringList{QStringLiteral("open"), QStringLiteral("play"), QStringLiteral("cue")}));
+    EXPECT_EQ(sound.cuedAt, moment);
+    sound.finish(); // the preview ends before the bell, which takes up the cue
+    sound.calls.clear();
+    At(8, 0, 0, 3);
+    EXPECT_TRUE(sound.calls.contains(QStringLiteral("play")));
+    EXPECT_FALSE(sound.calls.contains(QStringLiteral("withdraw")));
+    sound.finish();
+
+    At(8, 0, 1, 3); // no bell at the next second
+    EXPECT_EQ(chosen(), (QStringList{QStringLiteral("open"), QStringLiteral("play")}));
+}
+
 TEST_F(BellLogTest, JumpsTheSchedulerFollowedAreLoggedWithTheBellsPassedOver)
 {
     Start();

@@ -942,3 +942,189 @@ TEST_F(CuedPlayTest, BellsOnConsecutiveSecondsAreEachHeardOnceEvenAfterALateTick
     for (const double seconds : heardTones)
         EXPECT_NEAR(seconds, ToneSeconds, 0.02);
 }
+
+namespace {
+
+// A tone heard, with its pitch.
+struct PitchedTone
+{
+    double seconds = 0;
+    double hz = 0;
+};
+
+// The tones heard, one after another: a pause of 50 ms or more ends one, and so does a period
+// more than 10 % off the tone's so far (a tone cut short by the next). The pitch is counted by
+// the rising zero crossings. Pieces shorter than 30 ms (a cut's click) are left out.
+std::vector<PitchedTone> pitchedTones(const Recording& r)
+{
+    std::vector<PitchedTone> tones;
+    if (r.channels == 0)
+        return tones;
+    const auto channels = static_cast<std::size_t>(r.channels);
+    const std::size_t frames = r.samples.size() / channels;
+    const std::size_t pause = static_cast<std::size_t>(r.rate) / 20;
+    const auto rate = static_cast<double>(r.rate);
+    bool on = false;
+    std::size_t start = 0, last = 0, first = 0, lastCrossing = 0, crossings = 0;
+    double period = 0;
+    const auto endTone = [&](std::size_t end) {
+        if (crossings > 1 && end > start && end - start >= static_cast<std::size_t>(rate * 0.03))
+            tones.push_back({double(end - start) / rate,
+                             double(crossings - 1) * rate / double(lastCrossing - first)});
+    };
+    float previous = 0;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const float v = r.samples[i * channels];
+        if (std::fabs(v) > 0.05f) {
+            if (!on) {
+                on = true;
+                start = i;
+                crossings = 0;
+            }
+            last = i;
+        }
+        if (on) {
+            // Crossings are counted within 10 ms of a loud sample: not in the quiet that ends it.
+            if (previous < 0 && v >= 0 && i - last < pause / 5) {
+                const double step = double(i - lastCrossing);
+                if (crossings >= 3 && step > 2 * period) {
+                    // A gap shorter than a pause between the tone and the next.
+                    endTone(lastCrossing);
+                    start = i;
+                    crossings = 0;
+                } else if (crossings >= 3 && std::fabs(step - period) > 0.1 * period) {
+                    endTone(lastCrossing);
+                    start = lastCrossing;
+                    first = lastCrossing;
+                    crossings = 1;
+                }
+                if (crossings == 0)
+                    first = i;
+                ++crossings;
+                lastCrossing = i;
+                if (crossings > 1)
+                    period = double(lastCrossing - first) / double(crossings - 1);
+            }
+            if (i - last > pause) {
+                endTone(last);
+                on = false;
+            }
+        }
+        previous = v;
+    }
+    if (on)
+        endTone(last);
+    return tones;
+}
+
+} // namespace
+
+// A sound chosen again: the bell's sound is closed and the new one opened and played at once,
+// whatever the closed one was doing at that moment. Nothing of the closed sound is heard after
+// the close, and the new one is heard whole, at its own pitch, once.
+struct ChosenAgainCase
+{
+    const char* name;
+    int closeMs;  // the close, from the moment the closed sound's bell was readied for
+    bool playCue; // the play at the moment (3 ms after it) came before the close
+    bool bell;    // the closed sound's bell is heard before the new one, whole or cut short
+};
+
+class ChosenAgainTest : public ::testing::TestWithParam<ChosenAgainCase>
+{
+protected:
+    static constexpr double ToneSeconds = 0.3;
+
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsSet("PULSE_SERVER"))
+            GTEST_SKIP() << "no test sound server (PULSE_SERVER is not set)";
+        ASSERT_TRUE(temp.isValid());
+        oldPath = temp.filePath(QStringLiteral("old.wav"));
+        newPath = temp.filePath(QStringLiteral("new.wav"));
+        ASSERT_TRUE(
+            writeTone(oldPath, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, {0.5}, ToneSeconds, 880.0));
+        ASSERT_TRUE(
+            writeTone(newPath, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, {0.5}, ToneSeconds, 660.0));
+        recordingPath = temp.filePath(QStringLiteral("heard.wav"));
+        ASSERT_TRUE(startRecorder(recorder, recordingPath));
+    }
+    void TearDown() override
+    {
+        if (id != 0) {
+            EXPECT_EQ(service.close(id), MciOk);
+        }
+    }
+
+    QTemporaryDir temp;
+    QString oldPath;
+    QString newPath;
+    PulseWaveService service;
+    MciDeviceId id = 0;
+    QProcess recorder;
+    QString recordingPath;
+};
+
+TEST_P(ChosenAgainTest, NothingOfTheClosedSoundIsHeardAndTheNewOneIsHeardWhole)
+{
+    const ChosenAgainCase& c = GetParam();
+    ASSERT_EQ(service.open(oldPath, id), MciOk);
+    const MciHeardAt at = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+    service.cue(id, at);
+    const auto waitUntil = [](MciHeardAt when) {
+        waitPrecisely([] { return false; },
+                      static_cast<int>(std::max<std::int64_t>(
+                          0, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 when - std::chrono::steady_clock::now())
+                                 .count())));
+    };
+    if (c.playCue) {
+        waitUntil(at + std::chrono::milliseconds(3));
+        ASSERT_EQ(service.play(id, {}), MciOk);
+    }
+    waitUntil(at + std::chrono::milliseconds(c.closeMs));
+    const auto closing = std::chrono::steady_clock::now();
+    ASSERT_EQ(service.close(id), MciOk);
+    const auto closed = std::chrono::steady_clock::now();
+    id = 0;
+    ASSERT_EQ(service.open(newPath, id), MciOk);
+    std::optional<MciResult> ended;
+    ASSERT_EQ(service.play(id, [&ended](MciResult result) { ended = result; }), MciOk);
+    ASSERT_TRUE(QTest::qWaitFor([&ended] { return ended.has_value(); }, 3000));
+    EXPECT_EQ(ended, MciOk);
+    QTest::qWait(150); // the recorder's own latency
+
+    // A sound cut short leaves a thump on some servers (PipeWire's: some 40 ms below 50 Hz):
+    // no tone.
+    std::vector<PitchedTone> tones = pitchedTones(stopRecorder(recorder, recordingPath));
+    std::erase_if(tones, [](const PitchedTone& tone) { return tone.hz < 200; });
+    using Ms = std::chrono::duration<double, std::milli>;
+    std::string heard = " closed from " + std::to_string(Ms(closing - at).count()) + " to " +
+                        std::to_string(Ms(closed - at).count()) + " ms after the moment;";
+    for (const PitchedTone& tone : tones)
+        heard += " " + std::to_string(tone.seconds) + " s at " + std::to_string(tone.hz) + " Hz;";
+    ASSERT_FALSE(tones.empty()) << "nothing heard";
+    // The new tone last, whole, and once; before it only the closed one, when its bell had
+    // begun, whole or cut short (a hole the server leaves inside it splits it).
+    EXPECT_NEAR(tones.back().hz, 660.0, 10.0) << heard;
+    EXPECT_NEAR(tones.back().seconds, ToneSeconds, 0.02) << heard;
+    if (c.bell) {
+        EXPECT_GE(tones.size(), 2u) << heard;
+    } else {
+        EXPECT_EQ(tones.size(), 1u) << heard;
+    }
+    for (std::size_t i = 0; i + 1 < tones.size(); ++i)
+        EXPECT_NEAR(tones[i].hz, 880.0, 10.0) << heard;
+}
+
+const ChosenAgainCase ChosenAgainCases[] = {
+    {"WhileItsBellIsReadied", -500, false, false},
+    {"WhileItsBellsSilenceGoesOut", -100, false, false},
+    // Its first millisecond or so may be heard: shorter than a tone, it is left out.
+    {"AsItsBellsSoundGoesOutUntaken", 1, false, false},
+    {"WhileItsBellSounds", 150, true, true},
+    {"JustAfterItsBellEnded", 350, true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Moments, ChosenAgainTest, ::testing::ValuesIn(ChosenAgainCases),
+                         [](const auto& info) { return std::string(info.param.name); });
