@@ -1,3 +1,4 @@
+// The media player's error, raised with the multimedia service's text.
 #pragma once
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// The multimedia service's texts, and what a service that cannot time a play does.
 #include "MultimediaService.h"
 
 // A service that cannot time a play ahead or tell when it was heard plays each sound when it is

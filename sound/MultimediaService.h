@@ -1,3 +1,4 @@
+// The multimedia service the media player plays through: its calls, results and texts.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// The media player the windows use, on top of the multimedia service.
 #include "TMediaPlayer.h"
 
 #include "MCIDeviceError.h"

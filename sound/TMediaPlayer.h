@@ -1,3 +1,4 @@
+// The media player the windows use: one sound file opened, played, cued and closed.
 #pragma once
 
 #include "MultimediaService.h"

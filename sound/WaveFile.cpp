@@ -1,3 +1,4 @@
+// A WAV file decoded into memory with libsndfile, every encoding it reads.
 #include "WaveFile.h"
 
 #include <QFile>

@@ -1,3 +1,4 @@
+// A WAV file decoded into memory with libsndfile, within a bound on its size.
 #pragma once
 
 #include "MultimediaService.h"

@@ -1,3 +1,4 @@
+// The period of a sound server that reads a stream a period at a time.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The multimedia service that plays WAV files through the desktop's sound server.
 #pragma once
 
 #include "MultimediaService.h"

@@ -1,3 +1,4 @@
+// The server's period, from the steps of its read position.
 #include "ReadPeriod.h"
 
 #include <cstdlib>

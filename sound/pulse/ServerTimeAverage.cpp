@@ -1,3 +1,4 @@
+// The sound server's timing reports of one stream, averaged, and the steps in them.
 #include "ServerTimeAverage.h"
 
 #include <algorithm>

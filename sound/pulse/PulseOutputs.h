@@ -1,3 +1,4 @@
+// What the sound server says of its outputs: the default sink, mutes and volumes.
 #pragma once
 
 #include "MultimediaService.h"

@@ -1,3 +1,4 @@
+// PulseWaveService on the window's side: the calls, and what the sound thread posts back.
 #include "PulseWaveService.h"
 
 #include "PulseWaveDevice.h"

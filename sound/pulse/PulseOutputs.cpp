@@ -1,3 +1,4 @@
+// The sound server's outputs, read on the sound thread at every change notice.
 #include "PulseOutputs.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The sound server's timing reports of one stream, averaged.
 #pragma once
 
 #include <cstdint>

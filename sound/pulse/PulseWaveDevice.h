@@ -1,3 +1,4 @@
+// One open sound of PulseWaveService, as its two threads see it.
 #pragma once
 
 #include "PulseWaveService.h"
