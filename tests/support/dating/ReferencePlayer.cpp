@@ -265,8 +265,11 @@ std::vector<double> ReferencePlayer::Steps() const
     for (std::size_t i = Each; i + Each <= reports.size(); ++i) {
         if (jump[i] <= Least)
             continue;
+        // The steps nearby, on both sides; the last report's has no step after it.
         const auto from = jump.begin() + static_cast<std::ptrdiff_t>(i - Each);
-        if (jump[i] < *std::max_element(from, from + 2 * Each + 1))
+        const auto to =
+            jump.begin() + static_cast<std::ptrdiff_t>(std::min(i + Each + 1, jump.size()));
+        if (jump[i] < *std::max_element(from, to))
             continue;
         steps.push_back((reports[i - 1].at + reports[i].at) / 2);
         i += Each;
