@@ -250,7 +250,8 @@ void PulseWaveService::writeSilence(Device& device, std::int64_t frames)
             wide.assign(bytes, 0);
             data = wide.data();
         }
-        pa_stream_write(device.stream, data, bytes, nullptr, 0, PA_SEEK_RELATIVE);
+        if (!writeBytes(device, data, bytes))
+            return; // the stream is failing: its end says so
         device.silence += static_cast<std::int64_t>(now);
         frames -= static_cast<std::int64_t>(now);
     }

@@ -90,9 +90,10 @@ struct PulseWaveService::Device
     // The stream's frames are the silence in front of the sound, then the sound from playStart:
     // silence is written only for a cued play, whose sound is placed so that its first sample
     // is heard at the cue's moment.
-    std::int64_t silence = 0; // frames of silence written in front of the sound
-    std::int64_t soundAt = 0; // the stream frame the sound starts at; -1 while not yet known
-    bool silentFront = false; // the stream made ready holds silence for a cue, not the sound
+    std::int64_t silence = 0;      // frames of silence written in front of the sound
+    std::int64_t soundAt = 0;      // the stream frame the sound starts at; -1 while not yet known
+    bool silentFront = false;      // the stream made ready holds silence for a cue, not the sound
+    std::int64_t failedWrites = 0; // writes the server refused, not counted as written
     // Sounding: the cue the stream plays, in one state.
     enum class StreamCue
     {

@@ -154,6 +154,8 @@ private:
     static std::int64_t wallLessSteady();
     void writeSilence(Device& device, std::int64_t frames);
     void writeSound(Device& device, std::int64_t frames);
+    // Hands bytes to the stream; false, and counted, when the stream refuses them.
+    static bool writeBytes(Device& device, const void* data, std::size_t bytes);
     void tellHeardOnce(Device& device);
     void seekDevice(Device& device);
     void releaseDevice(const std::shared_ptr<Device>& device);

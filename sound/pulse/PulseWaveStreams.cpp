@@ -22,6 +22,10 @@ constexpr pa_usec_t TargetLatency = 10 * PA_USEC_PER_MSEC;
 // sound. A corked stream gets only what the server asks for: a server may size its period by
 // what a stream holds when it starts, and the first sample would wait for it.
 constexpr pa_usec_t WriteAhead = 500 * PA_USEC_PER_MSEC;
+// How far ahead of what is heard silence is kept queued while a readied bell's sound waits to be
+// placed, on a server that reads continuously: longer than any hold-up of a busy machine that
+// the bell has to ride out.
+constexpr pa_usec_t SilenceAhead = 100 * PA_USEC_PER_MSEC;
 // How often a sounding stream is topped up to that and asked where the server has got to; more
 // often while a cued sound waits to be placed, so that its place follows the server closely.
 // While placing, the reports are asked for more often than a server that reads in periods
@@ -223,6 +227,9 @@ void PulseWaveService::endPlay(Device& device, MciResult result)
     using Cue = Device::Shared::Cue;
     const bool sent = device.phase == Phase::Sounding && device.written > device.playStart;
     const bool cued = device.streamCue != Device::StreamCue::None;
+    if (device.failedWrites > 0)
+        qCWarning(lcSound, "the sound server refused %lld writes to the stream",
+                  static_cast<long long>(device.failedWrites));
     stopStream(device);
     device.phase = Phase::Idle;
     MciPlayEnd onEnd;
@@ -281,6 +288,7 @@ void PulseWaveService::stopStream(Device& device)
     device.streamCue = Device::StreamCue::None; // its cue's name stays, for the end of its play
     device.silence = 0;
     device.soundAt = 0;
+    device.failedWrites = 0;
     if (device.drain) {
         pa_operation_cancel(device.drain);
         pa_operation_unref(device.drain);
@@ -356,22 +364,28 @@ void PulseWaveService::onStreamStarted(pa_stream*, void* userdata)
         askTiming(device);
 }
 
-void PulseWaveService::onStreamUnderflow(pa_stream*, void* userdata)
+void PulseWaveService::onStreamUnderflow(pa_stream* stream, void* userdata)
 {
-    // Silence is written only as the server asks for it while a sound is placed: a server held
-    // up for longer than the stream holds finds it dry. Its reports until it starts again are
-    // of a stream that waits.
+    // A stream held up for longer than it holds finds it dry. Its reports until it starts again
+    // are of a stream that waits.
     Device& device = *static_cast<Device*>(userdata);
-    // Told in the log when it leaves a hole in the sound heard, so that such a hole is told
-    // apart from one the server made; in front of the sound or after its end, it makes none.
-    const auto written = static_cast<long long>(device.written);
+    // Where it ran dry, by the server's own count of the stream's bytes: told in the log when it
+    // leaves a hole in the sound heard, so that such a hole is told apart from one the server
+    // made; in front of the sound or after its end, it makes none. Without the server's count,
+    // by what had been written when the notice came.
+    const auto frameBytes = static_cast<std::int64_t>(device.sound.frameBytes());
+    const std::int64_t index = pa_stream_get_underflow_index(stream);
+    const bool known = index >= 0 && device.placed() && device.soundAt >= 0;
+    const std::int64_t at =
+        known ? index / frameBytes - device.soundAt + device.playStart : device.written;
     const auto frames = static_cast<long long>(device.sound.frames());
-    if (written > 0 && written < frames)
-        qCInfo(lcSound, "the stream ran dry inside its sound, %lld of %lld frames written", written,
-               frames);
+    if (at > device.playStart && at < frames)
+        qCInfo(lcSound, "the stream ran dry inside its sound, at frame %lld of %lld (%lld written)",
+               static_cast<long long>(at), frames, static_cast<long long>(device.written));
     else
-        qCDebug(lcSound, "the stream ran dry, %lld of %lld frames of its sound written", written,
-                frames);
+        qCDebug(lcSound, "the stream ran dry %s its sound, %lld of %lld frames written",
+                at <= device.playStart ? "in front of" : "after",
+                static_cast<long long>(device.written), frames);
     if (device.phase == Phase::Sounding && !device.heardTold)
         device.service->restartTiming(device);
 }
@@ -504,12 +518,28 @@ void PulseWaveService::fill(Device& device, std::size_t requested)
     const auto asked = static_cast<std::int64_t>(requested / frameBytes);
     std::int64_t wanted = std::max(asked, ahead - unheard);
     if (!device.placed()) {
-        // Silence only as the server asks for it, so that the sound's place can follow the
-        // server's reports up to the moment its first sample has to go.
+        // The sound's place follows the server's reports until its first sample has to go. On
+        // PulseAudio, whose reports place it as well a tenth of a second ahead as at the last
+        // moment, silence is kept queued that far ahead of what is heard: a sound thread or a
+        // server held up for tens of milliseconds meanwhile finds the stream still sounding, and
+        // the sound, placed and written as the silence reaches its place, still on its second.
+        // PipeWire's pulse server places a sound committed early a period off after a move: there
+        // silence goes only as the server asks for it, and the sound is committed at the last.
         placeSound(device);
+        std::int64_t silenceNow = asked;
+        if (!m_outputs.readsInPeriods()) {
+            const auto rate = static_cast<std::int64_t>(device.sound.rate());
+            std::int64_t heardUsec = 0;
+            const std::int64_t heardFrames = heardUsecNow(device, heardUsec)
+                                                 ? heardUsec * rate / std::int64_t{PA_USEC_PER_SEC}
+                                                 : 0; // before the first report, all of it
+            const std::int64_t aheadFrames =
+                static_cast<std::int64_t>(SilenceAhead) * rate / std::int64_t{PA_USEC_PER_SEC};
+            silenceNow = std::max(asked, heardFrames + aheadFrames - device.silence);
+        }
         const std::int64_t before = device.soundAt < 0 ? -1 : device.soundAt - device.silence;
-        if (before < 0 || before > asked) {
-            writeSilence(device, asked);
+        if (before < 0 || before > silenceNow) {
+            writeSilence(device, silenceNow);
             return;
         }
         writeSilence(device, before);
@@ -528,15 +558,20 @@ void PulseWaveService::fill(Device& device, std::size_t requested)
 void PulseWaveService::writeSound(Device& device, std::int64_t frames)
 {
     frames = std::min(frames, device.frames - device.written);
-    if (frames > 0) {
-        // The server copies what it is given; the sound stays as it is for the next bell.
-        pa_stream_write(device.stream, device.sound.data(device.written),
-                        static_cast<std::size_t>(frames) * device.sound.frameBytes(), nullptr, 0,
-                        PA_SEEK_RELATIVE);
+    // The server copies what it is given; the sound stays as it is for the next bell.
+    if (frames > 0 && writeBytes(device, device.sound.data(device.written),
+                                 static_cast<std::size_t>(frames) * device.sound.frameBytes()))
         device.written += frames;
-    }
     if (device.written >= device.frames)
         device.allWritten = true;
+}
+
+bool PulseWaveService::writeBytes(Device& device, const void* data, std::size_t bytes)
+{
+    if (pa_stream_write(device.stream, data, bytes, nullptr, 0, PA_SEEK_RELATIVE) == 0)
+        return true;
+    ++device.failedWrites;
+    return false;
 }
 
 void PulseWaveService::topUp(Device& device)

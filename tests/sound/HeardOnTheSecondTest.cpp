@@ -2,6 +2,7 @@
 #include "MonitorRecorder.h"
 #include "Pactl.h"
 #include "PreciseWait.h"
+#include "ProcessHold.h"
 #include "PulseWaveService.h"
 #include "RealNow.h"
 #include "ReferencePlayer.h"
@@ -80,7 +81,7 @@ protected:
         std::string error;
         ASSERT_TRUE(recorder->Start(error)) << error;
         ASSERT_TRUE(reference->Start(error)) << error;
-        reference->StartClicks();
+        reference->StartClicks(true);
     }
     void TearDown() override
     {
@@ -178,8 +179,9 @@ protected:
 
 TEST_F(HeardOnTheSecondTest, EachReadiedBellsFirstSampleIsHeardWithin3MsOfItsSecond)
 {
-    // Bells on every other second, each readied a second ahead; a click at half past every
-    // second lies between any two. The reference's stream settles over its first seconds.
+    // Bells on every other second, each readied a second ahead; clicks at half past every second
+    // and 150 ms before it lie between any two. The reference's stream settles over its first
+    // seconds.
     constexpr int Bells = 6;
     std::vector<double> seconds;
     double second = std::floor(RealNow()) + 3;
@@ -236,6 +238,76 @@ TEST_F(HeardOnTheSecondTest, ABellWhoseOutputIsUnpluggedDuringItsLeadIsHeardOnTh
                       << " of " << Tries << ")\n";
             ASSERT_LT(attempt, Tries) << "the output was gone only in the last 50 ms, every try: "
                                          "the test itself was held up";
+        }
+    }
+}
+
+// The test's whole process held up for 60 ms (every thread of it kept off the processor, the sound
+// server running on) just as a bell starts leaves no hole in it and does not make it late: just
+// after a play is called, and in the last 40 ms before a readied bell's second. On PipeWire the
+// program gives the server only what it asks for as a sound starts (given more, its timeline
+// stepped and a bell whose output was unplugged in its lead was heard late), so a hold-up of
+// more than the server's few milliseconds still leaves a hole there: not yet built.
+TEST_F(HeardOnTheSecondTest, AProgramHeldUpAsABellStartsLeavesNoHoleInIt)
+{
+    if (ServerIsPipeWire())
+        GTEST_SKIP() << "on PipeWire the program does not yet ride out a hold-up as a bell starts";
+    struct Case
+    {
+        const char* what;
+        bool cued;
+        double heldAt; // seconds after the bell's second
+    };
+    for (const Case c : {Case{"a play", false, 0.002}, Case{"a readied bell", true, -0.04}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(StartDating());
+        const double second = std::floor(RealNow()) + 3;
+        const MciHeardAt moment = SteadyAt(second);
+        const std::size_t before = reported.size();
+        std::int64_t position = 0;
+        std::int64_t length = 0;
+        ASSERT_EQ(service.status(id, position, length), MciOk);
+        if (position == length) {
+            ASSERT_EQ(service.seekToStart(id), MciOk);
+        }
+        std::optional<MciResult> ended;
+        const auto play = [&] {
+            ASSERT_EQ(service.play(id, [&ended](MciResult result) { ended = result; }), MciOk);
+        };
+        if (c.cued) {
+            WaitUntilReal(second - 1);
+            service.cue(id, moment);
+            WaitUntilReal(second + c.heldAt);
+            ASSERT_TRUE(HoldThisProcess(std::chrono::milliseconds(60)))
+                << "no real-time thread to hold the process with";
+            WaitUntilReal(second + 0.003);
+            play();
+        } else {
+            WaitUntilReal(second);
+            play();
+            WaitUntilReal(second + c.heldAt);
+            ASSERT_TRUE(HoldThisProcess(std::chrono::milliseconds(60)))
+                << "no real-time thread to hold the process with";
+        }
+        ASSERT_TRUE(waitPrecisely([&ended] { return ended.has_value(); }, 5000));
+        EXPECT_EQ(ended, MciOk);
+        WaitUntilReal(second + 1); // the click after it
+        recorder->Stop();
+        reference->Stop();
+        const dating::Recording recording = dating::Collect(*recorder, *reference, Threshold);
+        const auto onset =
+            std::find_if(recording.sounds.begin(), recording.sounds.end(),
+                         [&](const dating::Onset& o) { return o.at > second - 0.05; });
+        ASSERT_NE(onset, recording.sounds.end()) << "not heard";
+        EXPECT_GE(onset->frames, static_cast<std::size_t>(ToneSeconds * 44100 * 0.98))
+            << "cut short";
+        EXPECT_LT(recorder->LongestHole(*onset, 300), 44U) << "a hole of a millisecond or more";
+        if (c.cued) {
+            ASSERT_GT(reported.size(), before);
+            EXPECT_LE(
+                std::fabs(
+                    std::chrono::duration<double, std::milli>(reported.back() - moment).count()),
+                3.0);
         }
     }
 }

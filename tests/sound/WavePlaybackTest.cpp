@@ -1,4 +1,5 @@
 #include "MCIDeviceError.h"
+#include "Pactl.h"
 #include "PreciseWait.h"
 #include "PrivateSoundServer.h"
 #include "PulseWaveService.h"
@@ -258,6 +259,10 @@ const ToneCase Tones[] = {
     {"NmsAdpcmMono8k", SF_FORMAT_WAV | SF_FORMAT_NMS_ADPCM_32, 8000, {0.5}, 0.4},
 };
 
+// The longest hole PipeWire's graph makes by dropping periods of a stream it holds: two of its
+// 5.3 ms periods.
+constexpr double ServerHoleMax = 0.0108;
+
 class WavePlaybackTest : public ::testing::TestWithParam<ToneCase>
 {
 protected:
@@ -270,7 +275,6 @@ protected:
     // of them (at the rates measured, more come in fewer than one run in 200). A longer hole, a
     // hole on PulseAudio, or one after the stream ran dry fails, and so does a hole in every
     // ring.
-    static constexpr double ServerHoleMax = 0.0108;
     static constexpr int ServerHolesAllowed = 5;
     static inline int serverHoles = 0; // of this run of the table
 
@@ -281,16 +285,7 @@ protected:
         ASSERT_TRUE(temp.isValid());
     }
 
-    static bool OnPipeWire()
-    {
-        static const bool pipeWire = [] {
-            QProcess pactl;
-            pactl.start(QStringLiteral("pactl"), {QStringLiteral("info")});
-            pactl.waitForFinished(5000);
-            return pactl.readAllStandardOutput().contains("PipeWire");
-        }();
-        return pipeWire;
-    }
+    static bool OnPipeWire() { return ServerIsPipeWire(); }
 
     QTemporaryDir temp;
 };
@@ -1068,6 +1063,7 @@ protected:
 TEST_P(ChosenAgainTest, NothingOfTheClosedSoundIsHeardAndTheNewOneIsHeardWhole)
 {
     const ChosenAgainCase& c = GetParam();
+    const DropoutWatch dropouts;
     ASSERT_EQ(service.open(oldPath, id), MciOk);
     const MciHeardAt at = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
     service.cue(id, at);
@@ -1098,6 +1094,16 @@ TEST_P(ChosenAgainTest, NothingOfTheClosedSoundIsHeardAndTheNewOneIsHeardWhole)
     // no tone.
     std::vector<PitchedTone> tones = pitchedTones(stopRecorder(recorder, recordingPath));
     std::erase_if(tones, [](const PitchedTone& tone) { return tone.hz < 200; });
+    // PipeWire's graph drops a period or two of a stream it holds now and then, a plain player's
+    // too (WavePlaybackTest above): with the program's stream not run dry, the two pieces of one
+    // tone either side of such a hole are the one tone.
+    if (ServerIsPipeWire() && dropouts.DryInside() == 0)
+        for (std::size_t i = 0; i + 1 < tones.size(); ++i)
+            if (std::fabs(tones[i].hz - tones[i + 1].hz) < 10.0 &&
+                tones[i].seconds + tones[i + 1].seconds >= ToneSeconds - ServerHoleMax) {
+                tones[i].seconds += tones[i + 1].seconds;
+                tones.erase(tones.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            }
     using Ms = std::chrono::duration<double, std::milli>;
     std::string heard = " closed from " + std::to_string(Ms(closing - at).count()) + " to " +
                         std::to_string(Ms(closed - at).count()) + " ms after the moment;";

@@ -25,3 +25,13 @@ inline bool Pactl(const QStringList& arguments, QString* output = nullptr,
                   << pactl.readAllStandardError().toStdString() << std::endl;
     return ok;
 }
+
+// Whether the test server is PipeWire's pulse server rather than PulseAudio, by its own name.
+inline bool ServerIsPipeWire()
+{
+    static const bool pipeWire = [] {
+        QString info;
+        return Pactl({QStringLiteral("info")}, &info) && info.contains(QStringLiteral("PipeWire"));
+    }();
+    return pipeWire;
+}

@@ -108,14 +108,23 @@ bool ReferencePlayer::Start(std::string& error)
     return good;
 }
 
-void ReferencePlayer::StartClicks()
+void ReferencePlayer::StartClicks(bool beforeEachSecond)
 {
     if (!m_loop)
         return;
     pa_threaded_mainloop_lock(m_loop);
     m_clicks = true;
+    m_beforeEachSecond = beforeEachSecond;
     m_nextClick = std::floor(RealNow()) + 1.5;
     pa_threaded_mainloop_unlock(m_loop);
+}
+
+void ReferencePlayer::NextClick()
+{
+    // From half past a second to 150 ms before the next, when asked for; else to half past
+    // the next.
+    const double second = std::floor(m_nextClick);
+    m_nextClick = m_beforeEachSecond && m_nextClick - second < 0.7 ? second + 0.85 : second + 1.5;
 }
 
 void ReferencePlayer::StopClicks()
@@ -224,7 +233,7 @@ void ReferencePlayer::Write(std::size_t bytes)
                 }
                 break;
             }
-            m_nextClick += 1;
+            NextClick();
         }
     }
     std::vector<std::int16_t> samples(count, 0);
@@ -237,7 +246,7 @@ void ReferencePlayer::Write(std::size_t bytes)
     m_written += static_cast<std::int64_t>(count);
     if (m_clickAt >= 0 && m_written >= m_clickAt + clickLength) {
         m_clickAt = -1;
-        m_nextClick += 1;
+        NextClick();
     }
     pa_stream_write(m_stream, samples.data(), count * 2, nullptr, 0, PA_SEEK_RELATIVE);
 }

@@ -32,8 +32,11 @@ public:
 
     // False with a message when the stream cannot be played.
     bool Start(std::string& error);
-    // From now on a click at about half past each second, until Stop.
-    void StartClicks();
+    // From now on a click at about half past each second, until Stop; with `beforeEachSecond`,
+    // a second one 150 ms before each second too. PipeWire's timeline can step as a bell's
+    // stream starts, a quarter second before its second, and as it ends: the click between the
+    // start and the bell dates it when the clicks on both sides of the bell are across a step.
+    void StartClicks(bool beforeEachSecond = false);
     // Silence only from the end of the click being played.
     void StopClicks();
     void Stop();
@@ -76,9 +79,12 @@ private:
     bool m_pipeWire = false;
     bool m_timingAsked = false;
     bool m_clicks = false;
-    std::int64_t m_written = 0;     // samples written so far
-    std::int64_t m_clickAt = -1;    // index of the click being written, or -1
-    double m_nextClick = 0;         // when the next click is due to be heard
+    std::int64_t m_written = 0;      // samples written so far
+    std::int64_t m_clickAt = -1;     // index of the click being written, or -1
+    double m_nextClick = 0;          // when the next click is due to be heard
+    bool m_beforeEachSecond = false; // clicks at .85 too, not only at .5
+    // The click after the one due at m_nextClick.
+    void NextClick();
     std::int64_t m_lastRead = -1;   // the read position of the last report, in bytes
     std::int64_t m_periodBytes = 0; // its smallest step seen
     mutable std::mutex m_mutex;     // guards the two below, read after Stop
