@@ -16,8 +16,8 @@
 need_display
 need_sound_server
 
-FAKETIME_LIB=${FAKETIME_LIB:-/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1}
-[ -r "$FAKETIME_LIB" ] || fail "libfaketime not found at $FAKETIME_LIB"
+FAKE_CLOCK_LIB=$(dirname "$MORVANDO_BIN")/libmorvando_fake_wall_clock.so
+[ -r "$FAKE_CLOCK_LIB" ] || fail "the fake wall clock not found at $FAKE_CLOCK_LIB"
 RATE=44100
 TONE=0.5                                # every tone's length, s
 FAKE_START=$((7 * 3600 + 59 * 60 + 25)) # 07:59:25: time for a slow machine to do the set-up
@@ -73,8 +73,6 @@ sounds_of() {
 today=$(date -d "today 00:00:00" +%s)
 now=${EPOCHREALTIME%.*}
 OFFSET=$((today + FAKE_START - now))
-offset_arg="+${OFFSET}s"
-[ "$OFFSET" -lt 0 ] && offset_arg="${OFFSET}s"
 fake_now() { awk -v t="$EPOCHREALTIME" -v o="$OFFSET" -v d="$today" 'BEGIN{printf "%.3f", t + o - d}'; }
 sleep_until_fake() {
     local wait
@@ -90,7 +88,7 @@ stop_recording() {
 trap 'stop_recording; e2e_cleanup' EXIT
 
 asan=$(ldd "$MORVANDO_BIN" | awk '/libasan/{print $3}')
-start_app LD_PRELOAD="${asan:+$asan:}$FAKETIME_LIB" FAKETIME="$offset_arg" FAKETIME_DONT_FAKE_MONOTONIC=1
+start_app LD_PRELOAD="${asan:+$asan:}$FAKE_CLOCK_LIB" MORVANDO_FAKE_CLOCK="$OFFSET"
 
 wait_window Form1 600
 click_at "$(window_of Form1)" 218 55

@@ -680,10 +680,14 @@ TEST_P(HungServerTest, NothingWaitsAndTheNextBellAfterItSounds)
     clock.start();
     EXPECT_TRUE(WaitForTheEnd(5000));
     EXPECT_LT(clock.elapsed(), 3000);
-    // Where only PipeWire's graph stops, its pulse server still answers: the output is what
-    // does not play.
-    const MciResult ends =
-        qgetenv("MORVANDO_PIPEWIRE_KILL") == "daemon" ? MciOutputNotPlaying : c.ends;
+    // Where only PipeWire's graph stops, its pulse server still answers about the stream it had
+    // ready: the output is what does not play. Stopped right as the first bell ends, the graph
+    // may stop before the pulse server has the next bell's stream ready, and then nothing about
+    // that stream is ever answered: the server counts as lost. Either is said once.
+    MciResult ends = c.ends;
+    if (qgetenv("MORVANDO_PIPEWIRE_KILL") == "daemon")
+        ends = c.whileSounding || player->Error() != MciNoSoundServer ? MciOutputNotPlaying
+                                                                      : MciNoSoundServer;
     EXPECT_EQ(player->Error(), ends);
     EXPECT_EQ(reported, QStringList({service->errorText(ends)}));
 
