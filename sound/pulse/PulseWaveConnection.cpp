@@ -216,7 +216,7 @@ void PulseWaveService::checkDeadlines()
             if (taken != 0)
                 startPlay(*device, taken);
         }
-        if (device->cuePending && now >= device->cueAt - CueLead && !cueWaitsForPlay(*device))
+        if (device->cuePending && now >= device->cueAt - CueLead)
             startCue(*device);
     }
     for (const auto& device : m_open)
@@ -261,7 +261,6 @@ int PulseWaveService::usecsToNextDeadline() const
             next = std::min(next, device->topUpAt);
         if (device->cuePending)
             next = std::min(next, device->phase == Phase::Preparing ? device->cueAt
-                                  : cueWaitsForPlay(*device)        ? device->cueAt - CueAfterPlay
                                                                     : device->cueAt - CueLead);
         if (device->streamCue == Device::StreamCue::Dropped)
             next = Clock::now();

@@ -43,17 +43,6 @@ void PulseWaveService::takeCue(Device& device, const Command& command)
         startCue(device);
 }
 
-bool PulseWaveService::playSounds(const Device& device)
-{
-    return device.phase == Phase::Waiting || device.phase == Phase::Starting ||
-           (device.phase == Phase::Sounding && device.streamCue == Device::StreamCue::None);
-}
-
-bool PulseWaveService::cueWaitsForPlay(const Device& device)
-{
-    return playSounds(device) && Clock::now() < device.cueAt - CueAfterPlay;
-}
-
 void PulseWaveService::startCue(Device& device)
 {
     using Cue = Device::Shared::Cue;
@@ -71,10 +60,6 @@ void PulseWaveService::startCue(Device& device)
         if (!taken && (shared.cue != Cue::Waiting || shared.cueId != device.cueId))
             return; // let go, or readied again for another moment
         generation = shared.generation;
-        if (!ready && !taken && cueWaitsForPlay(device)) {
-            device.cuePending = true; // its stream is made once the play has ended
-            return;
-        }
         if (!ready && !taken) {
             shared.cue = Cue::None; // the play at its moment starts the sound when it is called
             return;

@@ -73,11 +73,6 @@ public:
     // How long before its moment a cued play's stream starts, playing silence: time for the
     // server to start it and report where it stands, on a busy machine too.
     static constexpr std::chrono::milliseconds CueLead{250};
-    // A cue readied while a play sounds on the device (the preview of a sound chosen again)
-    // waits for that play's end, and its stream of silence is made then; one whose play still
-    // sounds this long before the cue's moment is let go, and the play at its moment starts the
-    // sound when it is called.
-    static constexpr std::chrono::milliseconds CueAfterPlay{150};
     // A play called this long before a cue's moment is not the one it was readied for.
     static constexpr std::chrono::milliseconds CueEarly{500};
     // A cued sound that played out is taken up by a play called up to this long after its
@@ -144,10 +139,6 @@ private:
     void startPlay(Device& device, std::uint64_t generation);
     void takeCue(Device& device, const Command& command);
     void startCue(Device& device);
-    // A play that no cue readied sounds on the device, or is starting.
-    static bool playSounds(const Device& device);
-    // The device's pending cue waits for such a play to end.
-    static bool cueWaitsForPlay(const Device& device);
     void placeSound(Device& device); // a cued play's sound, from the server's timing
     std::int64_t lateBy(const Device& device) const; // usecs the server's report is early
     // How the server reads the stream, for its reports' average (ServerTimeAverage).

@@ -248,35 +248,6 @@ TEST_F(HeardOnTheSecondTest, ABellWhoseOutputIsUnpluggedDuringItsLeadIsHeardOnTh
     }
 }
 
-// A bell readied while a play of its sound still sounds (the preview of a sound chosen again in
-// the bell's last second) waits for that play's end and is then readied as any bell: heard on
-// its second, not let go to start late at the play that takes it up.
-TEST_F(HeardOnTheSecondTest, ABellReadiedWhileAPlaySoundsIsHeardOnItsSecond)
-{
-    // The play ends some 0.3 s after it starts: past the moment the bell's stream would start
-    // (0.25 s before its second), before the last 0.15 s.
-    const double second = std::floor(RealNow()) + 2;
-    const MciHeardAt moment = SteadyAt(second);
-    WaitUntilReal(second - 0.5);
-    std::optional<MciResult> previewEnded;
-    ASSERT_EQ(service.play(id, [&previewEnded](MciResult result) { previewEnded = result; }),
-              MciOk);
-    service.cue(id, moment);
-    ASSERT_TRUE(waitPrecisely([&previewEnded] { return previewEnded.has_value(); }, 1000));
-    EXPECT_EQ(previewEnded, MciOk);
-    const std::size_t before = reported.size();
-    WaitUntilReal(second + 0.003);
-    ASSERT_NO_FATAL_FAILURE(RewindIfPlayedOut());
-    std::optional<MciResult> ended;
-    ASSERT_EQ(service.play(id, [&ended](MciResult result) { ended = result; }), MciOk);
-    ASSERT_TRUE(waitPrecisely([&ended] { return ended.has_value(); }, 3000));
-    EXPECT_EQ(ended, MciOk);
-    ASSERT_GT(reported.size(), before) << "the bell was not heard";
-    EXPECT_LE(
-        std::fabs(std::chrono::duration<double, std::milli>(reported.back() - moment).count()), 3.0)
-        << "ms after its second, as the service dates it";
-}
-
 // The test's whole process held up for 60 ms (every thread of it kept off the processor, the sound
 // server running on) just as a bell starts leaves no hole in it and does not make it late: just
 // after a play is called, and in the last 40 ms before a readied bell's second. On PipeWire the
