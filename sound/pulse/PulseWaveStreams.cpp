@@ -210,12 +210,11 @@ void PulseWaveService::uncork(Device& device, bool cued)
     device.soundAt = cued ? -1 : device.silence;
     if (pa_operation* op = pa_stream_cork(device.stream, 0, nullptr, nullptr))
         pa_operation_unref(op);
-    // The corked stream holds only what the server asked for, a few milliseconds: on PulseAudio
-    // the rest is written ahead at once, so that a hold-up of the sound thread or the server as
-    // the play starts leaves no hole in it. PipeWire's pulse server sizes its period by what a
-    // stream holds as it starts, and steps its timeline when given more; there the stream is fed
-    // as it asks.
-    if (!cued && !m_outputs.readsInPeriods())
+    // The corked stream holds only what the server asked for, a few milliseconds: the rest is
+    // written ahead at once, so that a hold-up of the sound thread or the server as the play
+    // starts leaves no hole in it. (Fed only as the server asked, PipeWire's stream ran dry a few
+    // milliseconds into the sound now and then, by the server's own underflow index.)
+    if (!cued)
         fill(device, 0);
     if (device.allWritten && !device.drain) { // the whole sound is in the server already
         device.drain = pa_stream_drain(device.stream, onDrained, &device);
