@@ -70,19 +70,9 @@ asan=$(ldd "$MORVANDO_BIN" | awk '/libasan/{print $3}')
 start_app LD_PRELOAD="${asan:+$asan:}$FAKE_CLOCK_LIB" MORVANDO_FAKE_CLOCK_FILE="$E2E_TMP/shift" \
     QT_LOGGING_RULES="morvando.sound.debug=false"
 
-wait_window Form1 600
-click_at "$(window_of Form1)" 218 55 # "OK"
-wait_window Form2 300
-main=$(window_of Form2)
-click_at "$main" 415 64 # the settings
-wait_window Form4 300
-settings=$(window_of Form4)
-wait_colour_of "$settings" 10 10 100 4 "rgb(166,202,240)" 0.95 "the settings window"
+open_settings
 double_click_at "$settings" 400 224 # bell.wav: chosen, its preview plays
-click_at "$settings" 90 317          # "Ok"
-wait_gone Form4 100
-wait_window Form2 100
-wait_colour_of "$main" 205 124 150 8 "rgb(0,255,0)" 0.95 "the main window"
+close_settings
 click_at "$main" 88 162 # "Boshlash"
 started=$(fake_now)
 awk -v s="$started" 'BEGIN{exit !(s < 28800 - 3)}' || fail "the set-up took too long: $started"

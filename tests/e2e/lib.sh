@@ -252,3 +252,41 @@ is_active() {
 wait_active() {
     wait_for 5 is_active "$1" || fail "$2 is not active again"
 }
+
+# The operator's way into the settings: "OK" on the welcome window (a click: a key sent to a
+# window just mapped can be lost before it has the focus), then the settings button of the main
+# window. Sets `main` and `settings` to their windows.
+open_settings() {
+    wait_window Form1 600
+    click_at "$(window_of Form1)" 218 55
+    wait_window Form2 300
+    main=$(window_of Form2)
+    click_at "$main" 415 64
+    wait_window Form4 300
+    settings=$(window_of Form4)
+    wait_colour_of "$settings" 10 10 100 4 "rgb(166,202,240)" 0.95 "the settings window"
+}
+
+# "Taxrirlash": the times in the unlocked fields turn lime.
+unlock_times() {
+    wait_active "$settings" "the settings window"
+    click_at "$settings" 250 317
+    wait_colour_of "$settings" 30 110 50 16 "rgb(0,255,0)" 0.05 "the unlocked time fields"
+}
+
+# Types a time into the field at client X Y of the settings window (shift 1: 2 px edge + box
+# (16,44) + field place); the field takes the digits, jumping the ':'.
+type_time() {
+    click_at "$settings" "$1" "$2"
+    xdotool key --clearmodifiers Home
+    # shellcheck disable=SC2046
+    xdotool key --clearmodifiers --delay 30 $(echo "$3" | sed 's/./& /g')
+}
+
+# "Ok": the settings window goes, and the main window is back.
+close_settings() {
+    click_at "$settings" 90 317
+    wait_gone Form4 100
+    wait_window Form2 100
+    wait_colour_of "$main" 205 124 150 8 "rgb(0,255,0)" 0.95 "the main window"
+}

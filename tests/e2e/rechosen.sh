@@ -90,23 +90,8 @@ trap 'stop_recording; e2e_cleanup' EXIT
 asan=$(ldd "$MORVANDO_BIN" | awk '/libasan/{print $3}')
 start_app LD_PRELOAD="${asan:+$asan:}$FAKE_CLOCK_LIB" MORVANDO_FAKE_CLOCK="$OFFSET"
 
-wait_window Form1 600
-click_at "$(window_of Form1)" 218 55
-wait_window Form2 300
-main=$(window_of Form2)
-click_at "$main" 415 64
-wait_window Form4 300
-settings=$(window_of Form4)
-wait_colour_of "$settings" 10 10 100 4 "rgb(166,202,240)" 0.95 "the settings window"
-wait_active "$settings" "the settings window"
-click_at "$settings" 250 317 # "Taxrirlash"
-wait_colour_of "$settings" 30 110 50 16 "rgb(0,255,0)" 0.05 "the unlocked time fields"
-type_time() {
-    click_at "$settings" "$1" "$2"
-    xdotool key --clearmodifiers Home
-    # shellcheck disable=SC2046
-    xdotool key --clearmodifiers --delay 30 $(echo "$3" | sed 's/./& /g')
-}
+open_settings
+unlock_times
 # Entries 2 to 6 of shift 1: where each field is.
 FIELDS=("130 119" "59 149" "129 149" "60 179" "130 179")
 for i in 1 2 3 4 5; do
@@ -120,10 +105,7 @@ double_click_at "$settings" 400 224 # the first file; its preview plays
 sleep 1
 parec -d bell.monitor --latency-msec=10 --file-format=wav --rate="$RATE" --channels=1 rec.wav &
 REC_PID=$!
-click_at "$settings" 90 317         # "Ok"
-wait_gone Form4 100
-wait_window Form2 100
-wait_colour_of "$main" 205 124 150 8 "rgb(0,255,0)" 0.95 "the main window"
+close_settings
 click_at "$main" 88 162 # "Boshlash"
 started=$(fake_now)
 awk -v s="$started" -v b="${BELLS[0]}" 'BEGIN{exit !(s < b - 4)}' ||

@@ -108,38 +108,15 @@ status_of() {
     fi
 }
 
-wait_window Form1 600
-# "OK" by a click: a key sent to a window just mapped can be lost before it has the focus.
-click_at "$(window_of Form1)" 218 55
-wait_window Form2 300
-main=$(window_of Form2)
-
 # Settings: unlock, type the new times, choose the sound (its preview plays), lock.
-click_at "$main" 415 64
-wait_window Form4 300
-settings=$(window_of Form4)
-wait_colour_of "$settings" 10 10 100 4 "rgb(166,202,240)" 0.95 "the settings window"
-wait_active "$settings" "the settings window"
-click_at "$settings" 250 317 # "Taxrirlash"
-# The times in the unlocked fields turn lime.
-wait_colour_of "$settings" 30 110 50 16 "rgb(0,255,0)" 0.05 "the unlocked time fields"
-# Shift 1, client = 2 px edge + box (16,44) + field place; the field takes the digits, jumping
-# the ':'.
-type_time() {
-    click_at "$settings" "$1" "$2"
-    xdotool key --clearmodifiers Home
-    # shellcheck disable=SC2046
-    xdotool key --clearmodifiers --delay 30 $(echo "$3" | sed 's/./& /g')
-}
+open_settings
+unlock_times
 type_time 130 119 080015 # entry 2 (end of lesson 1)
 type_time 59 149 080030  # entry 3 (start of lesson 2)
 type_time 129 149 080030 # entry 4 (end of lesson 2)
 # The program takes the clicks in order: the sound is chosen before "Ok" is handled.
 double_click_at "$settings" 400 224 # bell.wav, the first file of the list
-click_at "$settings" 90 317 # "Ok"
-wait_gone Form4 100
-wait_window Form2 100
-wait_colour_of "$main" 205 124 150 8 "rgb(0,255,0)" 0.95 "the main window"
+close_settings
 
 screenshot "$E2E_TMP/before-start.png"
 RED_MORVANDO=$(status_red "$E2E_TMP/before-start.png")
