@@ -208,14 +208,15 @@ void PulseWaveService::uncork(Device& device, bool cued)
     // A cued sound is placed once the server says where it stands; any other starts at once,
     // after the silence a stream readied for a cue already holds.
     device.soundAt = cued ? -1 : device.silence;
-    if (pa_operation* op = pa_stream_cork(device.stream, 0, nullptr, nullptr))
-        pa_operation_unref(op);
     // The corked stream holds only what the server asked for, a few milliseconds: the rest is
-    // written ahead at once, so that a hold-up of the sound thread or the server as the play
-    // starts leaves no hole in it. (Fed only as the server asked, PipeWire's stream ran dry a few
-    // milliseconds into the sound now and then, by the server's own underflow index.)
+    // written ahead before the stream is let go, so that it is in the server's hands when the
+    // play starts. Written after the uncork, it raced those few milliseconds, and on a busy
+    // machine the stream ran dry a few milliseconds into the sound (by the server's own
+    // underflow index) with the whole sound written.
     if (!cued)
         fill(device, 0);
+    if (pa_operation* op = pa_stream_cork(device.stream, 0, nullptr, nullptr))
+        pa_operation_unref(op);
     if (device.allWritten && !device.drain) { // the whole sound is in the server already
         device.drain = pa_stream_drain(device.stream, onDrained, &device);
     }
