@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 // Measures how long anything held the thread that creates it (the window thread): the longest
 // gap between the ticks of a 10 ms timer on that thread, less the time the thread spent idle in
@@ -27,6 +28,12 @@
 // therefore looks every millisecond whether the window thread is running: the time it was,
 // less the time it ran, was not the program's doing either. Both leave out the event loop's
 // wait, which is not counted as held in the first place.
+//
+// When the host takes the whole machine away, the watcher stops with it and sees nothing. The
+// kernel of a virtual machine is told of that time as the processors' stolen time (/proc/stat,
+// in clock ticks): what was stolen during a gap from the processor the thread ran on, at the
+// tick before and at this one, is not the program's either. The figure is no finer than a
+// clock tick, and it is zero on a machine of its own, where nothing is excused by it.
 class StallProbe
 {
 public:
@@ -50,6 +57,9 @@ private:
     };
     friend struct StallProbeHook;
     static Times TimesOfThisThread();
+    static int ProcessorOfThisThread();
+    static std::vector<double> StolenMsByProcessor();
+    double stolenSinceLastTick(int processor);
 
     void watch();
     void tick();
@@ -62,9 +72,11 @@ private:
     QTimer m_timer;
     QElapsedTimer m_since;
     Times m_last;
-    double m_idleMs = 0;     // in the event loop's wait since the last tick
-    Times m_idleTimes;       // the scheduler's counts during those waits
+    double m_idleMs = 0; // in the event loop's wait since the last tick
+    Times m_idleTimes;   // the scheduler's counts during those waits
     double m_lastRunnable = 0;
+    int m_lastProcessor = -1;
+    std::vector<double> m_lastStolen; // by processor, as of the last tick
 
     std::atomic<bool> m_inLoopWait{false};
     std::atomic<long long> m_runnableNs{0}; // ready to run outside the event loop's wait
