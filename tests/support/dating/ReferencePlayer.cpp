@@ -5,6 +5,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -190,9 +191,11 @@ double ReferencePlayer::OffsetNear(double at, double span) const
     }
     if (offsets.empty())
         return NAN;
-    // A report held up on its way drags its offset: the tenth at either end is left out.
+    // A report held up on its way drags its offset, always the same way: the quarter at either
+    // end is left out (on a machine whose host takes its processors away, one report in
+    // twenty or more came late by up to 20 ms).
     std::sort(offsets.begin(), offsets.end());
-    const std::size_t trim = offsets.size() / 10;
+    const std::size_t trim = offsets.size() / 4;
     double sum = 0;
     for (std::size_t i = trim; i < offsets.size() - trim; ++i)
         sum += offsets[i];
@@ -258,19 +261,29 @@ std::vector<double> ReferencePlayer::Steps() const
         const std::lock_guard lock(m_mutex);
         reports = m_reports;
     }
-    // Where the mean of the reports after a point differs from the mean of those before it by
-    // more than the scatter of a period can explain, at the largest such difference nearby.
-    constexpr std::size_t Each = 10;
+    // Where the middle of the reports after a point differs from the middle of those before it
+    // by more than the scatter of a period can explain, at the largest such difference nearby.
+    // The middle is the mean of each ten less the two highest and the two lowest: a report or
+    // two held up on its way, as on a machine whose host takes its processors away now and
+    // then, drags no mean across the bound, where a step moves all that follow it.
+    constexpr std::size_t Each = 10, Trim = 2;
     constexpr double Least = 0.0025;
     std::vector<double> steps;
     if (reports.size() < 2 * Each + 1)
         return steps;
-    std::vector<double> sums(reports.size() + 1, 0);
-    for (std::size_t i = 0; i < reports.size(); ++i)
-        sums[i + 1] = sums[i] + reports[i].offset;
+    const auto middle = [&reports](std::size_t from) {
+        std::array<double, Each> offsets{};
+        for (std::size_t k = 0; k < Each; ++k)
+            offsets[k] = reports[from + k].offset;
+        std::sort(offsets.begin(), offsets.end());
+        double sum = 0;
+        for (std::size_t k = Trim; k < Each - Trim; ++k)
+            sum += offsets[k];
+        return sum / double(Each - 2 * Trim);
+    };
     std::vector<double> jump(reports.size(), 0);
     for (std::size_t i = Each; i + Each <= reports.size(); ++i)
-        jump[i] = std::fabs((sums[i + Each] - sums[i]) - (sums[i] - sums[i - Each])) / Each;
+        jump[i] = std::fabs(middle(i) - middle(i - Each));
     for (std::size_t i = Each; i + Each <= reports.size(); ++i) {
         if (jump[i] <= Least)
             continue;
