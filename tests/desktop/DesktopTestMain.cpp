@@ -1,6 +1,7 @@
 // main() for the tests of the desktop's services: a private session bus first, so that nothing
 // in the process ever reaches the machine's own, then the application on the offscreen
 // platform.
+#include "HostSteal.h"
 #include "PrivateSessionBus.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     {
         QApplication app(argc, argv);
         ::testing::InitGoogleTest(&argc, argv);
+        ListenForHostSteal();
         status = RUN_ALL_TESTS();
     }
     return status;

@@ -7,6 +7,11 @@ APP_PID=""
 # Where the program started last wrote its stderr (a script that starts it itself uses it too).
 APP_LOG="$E2E_TMP/app.log"
 
+# The processors' stolen and whole time so far, in clock ticks: on a virtual machine the host
+# may take the processors away now and then, and a failure tells how much it took meanwhile.
+processor_times() { awk '/^cpu / { print $9, $2 + $3 + $4 + $5 + $6 + $7 + $8 + $9 }' /proc/stat; }
+E2E_PROCESSOR_TIMES=$(processor_times)
+
 e2e_cleanup() {
     [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null && wait "$APP_PID" 2>/dev/null
     rm -rf "$E2E_TMP"
@@ -18,6 +23,10 @@ trap e2e_cleanup EXIT
 # file is deleted with the rest of the test's folder.
 fail() {
     echo "FAIL: $*" >&2
+    # shellcheck disable=SC2086 # two numbers each
+    set -- $E2E_PROCESSOR_TIMES $(processor_times)
+    [ "$4" -gt "$2" ] && awk -v s=$(($3 - $1)) -v a=$(($4 - $2)) 'BEGIN {
+        printf "while it ran, the host took %.1f %% of the processors'"'"' time\n", 100 * s / a }' >&2
     if [ -s "$APP_LOG" ]; then
         echo "--- the program's stderr, last 80 lines ($APP_LOG) ---" >&2
         tail -n 80 "$APP_LOG" >&2

@@ -1,5 +1,7 @@
 #include <QApplication>
 
+#include "HostSteal.h"
+
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
@@ -9,5 +11,6 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    ListenForHostSteal();
     return RUN_ALL_TESTS();
 }
