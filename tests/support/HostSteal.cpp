@@ -7,44 +7,61 @@
 #include <sstream>
 #include <string>
 
-namespace {
-
-// The stolen and the whole time of all processors since the machine started, in clock ticks.
-bool ProcessorTimes(long long& stolen, long long& all)
+ProcessorTimes ReadProcessorTimes()
 {
+    ProcessorTimes times;
     std::ifstream stat("/proc/stat");
     std::string line;
-    if (!std::getline(stat, line) || line.rfind("cpu ", 0) != 0)
-        return false;
-    std::istringstream fields(line.substr(4));
-    long long value = 0;
-    stolen = all = 0;
-    // user nice system idle iowait irq softirq steal: the guest times after them are in user's.
-    for (int i = 0; i < 8 && fields >> value; ++i) {
-        all += value;
-        if (i == 7)
-            stolen = value;
+    // "cpu" (all together) or "cpuN", then user nice system idle iowait irq softirq steal; the
+    // guest times after them are counted in user's.
+    while (std::getline(stat, line) && line.rfind("cpu", 0) == 0) {
+        std::istringstream fields(line.substr(3));
+        int processor = -1;
+        if (line.size() > 3 && line[3] != ' ' && !(fields >> processor))
+            continue;
+        long long value = 0, all = 0, stolen = 0;
+        int count = 0;
+        for (; count < 8 && fields >> value; ++count) {
+            all += value;
+            if (count == 7)
+                stolen = value;
+        }
+        if (count < 8)
+            continue;
+        if (processor < 0) {
+            times.valid = true;
+            times.stolen = stolen;
+            times.all = all;
+        } else if (processor <= 4096) {
+            if (times.stolenBy.size() <= std::size_t(processor))
+                times.stolenBy.resize(std::size_t(processor) + 1, 0);
+            times.stolenBy[std::size_t(processor)] = stolen;
+        }
     }
-    return true;
+    return times;
 }
 
-} // namespace
+double MsPerClockTick()
+{
+    return 1000.0 / double(::sysconf(_SC_CLK_TCK));
+}
 
 void HostStealListener::OnTestStart(const ::testing::TestInfo&)
 {
-    if (!ProcessorTimes(m_stolen, m_all))
-        m_all = -1;
+    m_atStart = ReadProcessorTimes();
 }
 
 void HostStealListener::OnTestEnd(const ::testing::TestInfo& test)
 {
-    long long stolen = 0, all = 0;
-    if (!test.result()->Failed() || m_all < 0 || !ProcessorTimes(stolen, all) || all <= m_all)
+    if (!test.result()->Failed() || !m_atStart.valid)
         return;
-    const double msPerTick = 1000.0 / double(::sysconf(_SC_CLK_TCK));
+    const ProcessorTimes now = ReadProcessorTimes();
+    if (!now.valid || now.all <= m_atStart.all)
+        return;
+    const long long stolen = now.stolen - m_atStart.stolen;
     std::printf("while it ran, the host took %.0f ms of the processors' time (%.1f %%)\n",
-                double(stolen - m_stolen) * msPerTick,
-                100.0 * double(stolen - m_stolen) / double(all - m_all));
+                double(stolen) * MsPerClockTick(),
+                100.0 * double(stolen) / double(now.all - m_atStart.all));
     std::fflush(stdout);
 }
 

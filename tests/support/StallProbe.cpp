@@ -1,10 +1,13 @@
 #include "StallProbe.h"
 
+#include "HostSteal.h"
+
 #include <QAbstractEventDispatcher>
 #include <QFile>
 #include <QList>
 
 #include <glib.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -105,8 +108,8 @@ StallProbe::StallProbe() : m_task(QStringLiteral("/proc/self/task/%1").arg(::get
     m_timer.setInterval(10);
     QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { tick(); });
     m_last = TimesOfThisThread();
-    m_lastProcessor = ProcessorOfThisThread();
-    m_lastStolen = StolenMsByProcessor();
+    m_lastProcessor = ::sched_getcpu();
+    m_lastStolen = ReadProcessorTimes().stolenBy;
     m_since.start();
     m_timer.start();
 }
@@ -133,56 +136,17 @@ StallProbe::Times StallProbe::TimesOfThisThread()
     return {fields[0].toDouble() / 1e6, fields[1].toDouble() / 1e6};
 }
 
-// The processor the calling thread last ran on (-1 where it cannot be read).
-int StallProbe::ProcessorOfThisThread()
-{
-    QFile stat(QStringLiteral("/proc/thread-self/stat"));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    const qsizetype afterName = line.lastIndexOf(") ");
-    if (afterName < 0)
-        return -1;
-    // After the name come the state (field 3) and on; the processor is field 39.
-    const QList<QByteArray> fields = line.mid(afterName + 2).trimmed().split(' ');
-    constexpr int ProcessorField = 39 - 3;
-    return fields.size() > ProcessorField ? fields[ProcessorField].toInt() : -1;
-}
-
-// The time the host has taken from each processor since the machine started, in ms.
-std::vector<double> StallProbe::StolenMsByProcessor()
-{
-    std::vector<double> stolen;
-    QFile stat(QStringLiteral("/proc/stat"));
-    if (!stat.open(QIODevice::ReadOnly))
-        return stolen;
-    const double msPerTick = 1000.0 / double(::sysconf(_SC_CLK_TCK));
-    for (const QByteArray& line : stat.readAll().split('\n')) {
-        // "cpuN user nice system idle iowait irq softirq steal ...", the total line skipped
-        if (!line.startsWith("cpu") || line.size() < 4 || line[3] < '0' || line[3] > '9')
-            continue;
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        const int processor = fields[0].mid(3).toInt();
-        if (fields.size() < 9 || processor < 0 || processor > 4096)
-            continue;
-        if (stolen.size() <= size_t(processor))
-            stolen.resize(size_t(processor) + 1, 0.0);
-        stolen[size_t(processor)] = fields[8].toDouble() * msPerTick;
-    }
-    return stolen;
-}
-
 double StallProbe::stolenSinceLastTick(int processor)
 {
-    const std::vector<double> now = StolenMsByProcessor();
-    double stolen = 0;
+    std::vector<long long> now = ReadProcessorTimes().stolenBy;
+    long long stolen = 0;
     for (const int p : {m_lastProcessor, processor}) {
         if (p >= 0 && size_t(p) < now.size() && size_t(p) < m_lastStolen.size())
             stolen = std::max(stolen, now[size_t(p)] - m_lastStolen[size_t(p)]);
     }
-    m_lastStolen = now;
+    m_lastStolen = std::move(now);
     m_lastProcessor = processor;
-    return stolen;
+    return double(stolen) * MsPerClockTick();
 }
 
 double StallProbe::longestHeldMs() const
@@ -254,7 +218,7 @@ void StallProbe::tick()
     const double keptFromCpu = std::max(waited, std::max(0.0, runnable - m_lastRunnable - ran));
     // Taken by the host while the thread was running as far as its kernel knows, at most
     // what is left of the gap.
-    const double stolen = std::clamp(stolenSinceLastTick(ProcessorOfThisThread()), 0.0,
+    const double stolen = std::clamp(stolenSinceLastTick(::sched_getcpu()), 0.0,
                                      std::max(0.0, gap - m_idleMs - keptFromCpu - ran));
     const double held = gap - m_idleMs - keptFromCpu - stolen;
     const double idle = m_idleMs;

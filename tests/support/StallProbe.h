@@ -57,8 +57,6 @@ private:
     };
     friend struct StallProbeHook;
     static Times TimesOfThisThread();
-    static int ProcessorOfThisThread();
-    static std::vector<double> StolenMsByProcessor();
     double stolenSinceLastTick(int processor);
 
     void watch();
@@ -76,7 +74,7 @@ private:
     Times m_idleTimes;   // the scheduler's counts during those waits
     double m_lastRunnable = 0;
     int m_lastProcessor = -1;
-    std::vector<double> m_lastStolen; // by processor, as of the last tick
+    std::vector<long long> m_lastStolen; // clock ticks by processor, as of the last tick
 
     std::atomic<bool> m_inLoopWait{false};
     std::atomic<long long> m_runnableNs{0}; // ready to run outside the event loop's wait

@@ -5,11 +5,12 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <numbers>
 #include <sys/time.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -28,6 +29,16 @@ bool WaitFor(pa_threaded_mainloop* loop, Ready ready, Failed failed)
         pa_threaded_mainloop_wait(loop);
     }
     return true;
+}
+
+// The mean of `values` less the `trim` highest and the `trim` lowest.
+double TrimmedMean(std::vector<double> values, std::size_t trim)
+{
+    std::sort(values.begin(), values.end());
+    double sum = 0;
+    for (std::size_t i = trim; i < values.size() - trim; ++i)
+        sum += values[i];
+    return sum / static_cast<double>(values.size() - 2 * trim);
 }
 
 } // namespace
@@ -194,12 +205,8 @@ double ReferencePlayer::OffsetNear(double at, double span) const
     // A report held up on its way drags its offset, always the same way: the quarter at either
     // end is left out (on a machine whose host takes its processors away, one report in
     // twenty or more came late by up to 20 ms).
-    std::sort(offsets.begin(), offsets.end());
     const std::size_t trim = offsets.size() / 4;
-    double sum = 0;
-    for (std::size_t i = trim; i < offsets.size() - trim; ++i)
-        sum += offsets[i];
-    return sum / static_cast<double>(offsets.size() - 2 * trim);
+    return TrimmedMean(std::move(offsets), trim);
 }
 
 void ReferencePlayer::OnTimer(pa_mainloop_api*, pa_time_event* timer, const timeval*, void* self)
@@ -272,14 +279,10 @@ std::vector<double> ReferencePlayer::Steps() const
     if (reports.size() < 2 * Each + 1)
         return steps;
     const auto middle = [&reports](std::size_t from) {
-        std::array<double, Each> offsets{};
+        std::vector<double> offsets(Each);
         for (std::size_t k = 0; k < Each; ++k)
             offsets[k] = reports[from + k].offset;
-        std::sort(offsets.begin(), offsets.end());
-        double sum = 0;
-        for (std::size_t k = Trim; k < Each - Trim; ++k)
-            sum += offsets[k];
-        return sum / double(Each - 2 * Trim);
+        return TrimmedMean(std::move(offsets), Trim);
     };
     std::vector<double> jump(reports.size(), 0);
     for (std::size_t i = Each; i + Each <= reports.size(); ++i)
