@@ -197,6 +197,7 @@ void StallProbe::watch()
         }
         const std::lock_guard lock(m_mutex);
         ++m_gapSleeps[state.sleepsIn];
+        m_asleepNs += span;
         const double ms = double(asleep.nsecsElapsed()) / 1e6;
         if (!stack.empty() && ms > m_longestSleep) {
             m_longestSleep = ms;
@@ -211,19 +212,23 @@ void StallProbe::tick()
     const double gap = double(m_since.nsecsElapsed()) / 1e6;
     m_since.restart();
     const double runnable = double(m_runnableNs.load()) / 1e6;
+    const double asleep = double(m_asleepNs.load()) / 1e6;
     // Outside the event loop's wait: what the thread ran, and how long it was kept from a
     // processor by the kernel's count and by the watcher's.
     const double ran = std::max(0.0, now.ran - m_last.ran - m_idleTimes.ran);
     const double waited = std::max(0.0, now.waited - m_last.waited - m_idleTimes.waited);
     const double keptFromCpu = std::max(waited, std::max(0.0, runnable - m_lastRunnable - ran));
-    // Taken by the host while the thread was running as far as its kernel knows, at most
-    // what is left of the gap.
-    const double stolen = std::clamp(stolenSinceLastTick(::sched_getcpu()), 0.0,
-                                     std::max(0.0, gap - m_idleMs - keptFromCpu - ran));
+    // Taken by the host while the thread was running as far as its kernel knows: at most what
+    // is left of the gap once the time it was seen asleep is counted too.
+    const double seenAsleep = asleep - m_lastAsleep;
+    const double stolen =
+        std::clamp(stolenSinceLastTick(::sched_getcpu()), 0.0,
+                   std::max(0.0, gap - m_idleMs - keptFromCpu - ran - seenAsleep));
     const double held = gap - m_idleMs - keptFromCpu - stolen;
     const double idle = m_idleMs;
     m_last = now;
     m_lastRunnable = runnable;
+    m_lastAsleep = asleep;
     m_idleMs = 0;
     m_idleTimes = {};
 

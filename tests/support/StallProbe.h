@@ -32,8 +32,10 @@
 // When the host takes the whole machine away, the watcher stops with it and sees nothing. The
 // kernel of a virtual machine is told of that time as the processors' stolen time (/proc/stat,
 // in clock ticks): what was stolen during a gap from the processor the thread ran on, at the
-// tick before and at this one, is not the program's either. The figure is no finer than a
-// clock tick, and it is zero on a machine of its own, where nothing is excused by it.
+// tick before and at this one, is not the program's either, but for the time the watcher saw
+// the thread asleep: what the host took from the processor then was taken from others, and a
+// sleep stays the program's. The figure is no finer than a clock tick, and it is zero on a
+// machine of its own, where nothing is excused by it.
 class StallProbe
 {
 public:
@@ -73,11 +75,13 @@ private:
     double m_idleMs = 0; // in the event loop's wait since the last tick
     Times m_idleTimes;   // the scheduler's counts during those waits
     double m_lastRunnable = 0;
+    double m_lastAsleep = 0;
     int m_lastProcessor = -1;
     std::vector<long long> m_lastStolen; // clock ticks by processor, as of the last tick
 
     std::atomic<bool> m_inLoopWait{false};
     std::atomic<long long> m_runnableNs{0}; // ready to run outside the event loop's wait
+    std::atomic<long long> m_asleepNs{0};   // seen asleep outside the event loop's wait
     std::atomic<bool> m_stop{false};
 
     mutable std::mutex m_mutex; // guards what follows, which the watcher and the message use
