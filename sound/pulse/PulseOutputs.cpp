@@ -28,8 +28,7 @@ struct PulseOutputs::Callbacks
         auto* outputs = static_cast<PulseOutputs*>(self);
         if (info && info->default_sink_name)
             outputs->m_next.defaultSink = info->default_sink_name;
-        if (info && info->server_name)
-            outputs->m_readsInPeriods = std::strstr(info->server_name, "PipeWire") != nullptr;
+        outputs->takeServer(info);
         outputs->part();
     }
     static void onSink(pa_context*, const pa_sink_info* info, int last, void* self)
@@ -97,6 +96,12 @@ void PulseOutputs::read()
         m_again = true;
     else
         begin();
+}
+
+void PulseOutputs::takeServer(const pa_server_info* info)
+{
+    if (info && info->server_name)
+        m_readsInPeriods = std::strstr(info->server_name, "PipeWire") != nullptr;
 }
 
 void PulseOutputs::begin()

@@ -11,6 +11,7 @@
 
 struct pa_context;
 struct pa_operation;
+struct pa_server_info;
 struct pa_stream;
 
 // The sound server's outputs as the sound thread knows them: which sink is the default, and
@@ -41,6 +42,7 @@ public:
     bool known() const { return m_known; }
     // The server is PipeWire's pulse server, which takes a stream's samples a period at a time.
     bool readsInPeriods() const { return m_readsInPeriods; }
+    void takeServer(const pa_server_info* info);
     // What a sound played on stream would go into; a stream that is not ready yet (or none) goes
     // into the default sink, as the program's streams name no sink.
     SoundOutput into(pa_stream* stream) const;

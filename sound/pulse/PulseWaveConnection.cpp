@@ -134,11 +134,34 @@ void PulseWaveService::connectServer()
 
 void PulseWaveService::contextReady()
 {
-    m_connectDeadline = {};
     if (m_serverState == Server::Down)
         postLog(false, "sound server back");
     m_serverState = Server::Up;
     m_outputs.watch(m_context);
+    // A stream's target depends on which server this is: the streams wait for its name, and a
+    // server that does not give it in time is one that does not answer.
+    m_serverNamed = false;
+    if (pa_operation* op = pa_context_get_server_info(
+            m_context,
+            [](pa_context*, const pa_server_info* info, void* self) {
+                static_cast<PulseWaveService*>(self)->serverNamed(info);
+            },
+            this))
+        pa_operation_unref(op);
+}
+
+bool PulseWaveService::serverReady() const
+{
+    return m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY && m_serverNamed;
+}
+
+void PulseWaveService::serverNamed(const pa_server_info* info)
+{
+    if (!m_context || pa_context_get_state(m_context) != PA_CONTEXT_READY)
+        return;
+    m_connectDeadline = {};
+    m_outputs.takeServer(info);
+    m_serverNamed = true;
     for (const auto& device : m_open) {
         device->period.forget(); // perhaps another server, or another output
         if (device->phase == Phase::Waiting)

@@ -20,6 +20,7 @@
 #include <vector>
 
 struct pa_context;
+struct pa_server_info;
 struct pa_mainloop;
 struct pa_stream;
 
@@ -71,8 +72,10 @@ public:
     // stream's output does not play.
     static constexpr std::chrono::milliseconds ServerAnswers{500};
     // How long before its moment a cued play's stream starts, playing silence: time for the
-    // server to start it and report where it stands, on a busy machine too.
-    static constexpr std::chrono::milliseconds CueLead{250};
+    // server to start it and report where it stands, on a busy machine too, and for the sound to
+    // pass an output that holds a quarter second or more (a network tunnel's, a Bluetooth
+    // speaker's) on top of the stream's own target.
+    static constexpr std::chrono::milliseconds CueLead{500};
     // A play called this long before a cue's moment is not the one it was readied for.
     static constexpr std::chrono::milliseconds CueEarly{500};
     // A cued sound that played out is taken up by a play called up to this long after its
@@ -162,6 +165,9 @@ private:
     void shutdown();
     void connectServer();
     void contextReady();
+    // The server has said what it is: the streams, sized by it, may be made.
+    void serverNamed(const pa_server_info* info);
+    bool serverReady() const;
     void serverLost(const std::string& reason, bool hung = false);
     void dropContext();
     void prepare(Device& device);
@@ -220,6 +226,7 @@ private:
     Clock::time_point m_connectDeadline{};
     Clock::time_point m_retryAt{};
     Server m_serverState = Server::Unknown;
+    bool m_serverNamed = false; // its name known, on this connection
     PulseOutputs m_outputs;
     std::vector<OutputCheck> m_checks;
 };

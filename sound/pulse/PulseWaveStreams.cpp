@@ -14,9 +14,19 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Phase = PulseWaveService::Device::Phase;
 
-// The stream's target length, kept for the whole play: the server's own period follows it, so
-// that the first sample is heard within milliseconds of the play.
+// The stream's target length, kept for the whole play. A server sizes its output's period by
+// its streams' targets, for every program on the output. On PulseAudio a short one lets the first
+// sample of a play be heard within milliseconds of it, and a sound committed to the server only
+// that far ahead can still follow an output that changes in a bell's last tens of milliseconds.
 constexpr pa_usec_t TargetLatency = 10 * PA_USEC_PER_MSEC;
+// On PipeWire, whose pulse server sets the graph's period from it (about a third of it), a 10 ms
+// target made the period 5.3 ms, and a machine kept off its processors for more than that now and
+// then (a virtual machine on a busy host) skipped cycles: the sink lost that time, which shows as
+// holes in every stream and steps of the server's timeline. This one asks for 1323 frames at
+// 44.1 kHz, more than the desktop's own 1024 at 48 kHz, so the period stays the desktop's. The
+// price: the server asks for a sound's first samples about 70 ms before they are heard, and an
+// output unplugged after that plays them at its own latency.
+constexpr pa_usec_t PeriodTargetLatency = 100 * PA_USEC_PER_MSEC;
 // How far ahead of what is heard a sounding stream is written, beyond the target length: the
 // server holds it, so that a busy machine that leaves the sound thread waiting cannot starve the
 // sound. A corked stream gets only what the server asks for: a server may size its period by
@@ -29,10 +39,10 @@ constexpr pa_usec_t SilenceAhead = 100 * PA_USEC_PER_MSEC;
 // How often a sounding stream is topped up to that and asked where the server has got to; more
 // often while a cued sound waits to be placed, so that its place follows the server closely.
 // While placing, the reports are asked for more often than a server that reads in periods
-// (PipeWire's, 5.3 ms) takes a period: most steps of its read position between two reports are
-// then a single period, and the period is known within a few reports of a stream's start or
-// move. Asked every 10 ms, about two periods, the reports went on showing two-period steps,
-// and a bell placed meanwhile was a period off its second.
+// (PipeWire's, 21 ms at the desktop's period) takes a period: most steps of its read position
+// between two reports are then a single period, and the period is known within a few reports of
+// a stream's start. Asked every two periods, the reports went on showing two-period steps, and a
+// bell placed meanwhile was a period off its second.
 constexpr auto TopUpInterval = std::chrono::milliseconds(40);
 constexpr auto PlacingInterval = std::chrono::milliseconds(3);
 
@@ -85,7 +95,7 @@ void PulseWaveService::startPlay(Device& device, std::uint64_t generation)
     device.phase = Phase::Waiting;
     if (!m_context)
         connectServer(); // ends the play at once when the server cannot be reached
-    else if (pa_context_get_state(m_context) == PA_CONTEXT_READY)
+    else if (serverReady())
         startStream(device);
 }
 
@@ -113,7 +123,7 @@ void PulseWaveService::rewind(Device& device, std::int64_t frame)
 void PulseWaveService::prepare(Device& device)
 {
     if (device.phase != Phase::Idle || !device.sound.isOpen() || device.written != 0 ||
-        !m_context || pa_context_get_state(m_context) != PA_CONTEXT_READY)
+        !serverReady())
         return;
     device.phase = Phase::Preparing;
     startStream(device);
@@ -154,7 +164,8 @@ void PulseWaveService::startStream(Device& device)
     // while it waits for the play.
     pa_buffer_attr attr;
     attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(TargetLatency, &sampleFormat));
+    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(
+        m_outputs.readsInPeriods() ? PeriodTargetLatency : TargetLatency, &sampleFormat));
     attr.prebuf = static_cast<std::uint32_t>(-1);
     attr.minreq = static_cast<std::uint32_t>(-1);
     attr.fragsize = static_cast<std::uint32_t>(-1);
@@ -421,7 +432,7 @@ void PulseWaveService::onStreamMoved(pa_stream*, void* userdata)
     // the new output waits for before it starts a stream: it would ask for nothing more, and the
     // bell would be let go. It is started as it is.
     Device& device = *static_cast<Device*>(userdata);
-    device.period.forget();
+    device.period.restart();
     device.readIndex = 0;
     if (device.phase == Phase::Sounding && !device.placed()) {
         device.service->restartTiming(device);

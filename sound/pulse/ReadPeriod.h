@@ -15,6 +15,15 @@ public:
     void take(std::int64_t step);
     std::int64_t period() const { return m_period; } // 0 while not known
     void forget() { *this = ReadPeriod(); }
+    // Another output reads the stream now: the figure so far stands until its steps show
+    // another. An output that has just taken a stream over shows its period only after a few of
+    // them, and its period is most often the one before (a graph's period is set by its
+    // clients, the same ones).
+    void restart()
+    {
+        m_candidate = 0;
+        m_seen = 0;
+    }
 
 private:
     std::int64_t m_period = 0;
