@@ -177,8 +177,8 @@ pipewire_start_daemon() {
     _pipewire_until _pipewire_sink_linked || { echo "wireplumber did not set up the sink"; return 1; }
 }
 
-# pipewire-pulse, then the recorder on the sink's monitor that keeps the sink rendering in
-# small blocks and the sink the default.
+# pipewire-pulse, then the recorder on the sink's monitor that keeps the sink rendering and
+# the sink the default.
 pipewire_start_pulse() {
     _pipewire_spawn pipewire-pulse pipewire-pulse
     _pipewire_until _pipewire_pulse_ready || { echo "pipewire-pulse did not start"; return 1; }
@@ -186,7 +186,10 @@ pipewire_start_pulse() {
 }
 _pipewire_start_recorder() {
     pactl set-default-sink bell >/dev/null
-    parec -d bell.monitor --latency-msec=10 --raw >/dev/null 2>&1 &
+    # 25 ms, as a desktop's own period is about 21: a client's latency sets the period of the
+    # whole graph, and one of a few milliseconds makes a busy machine lose cycles, and with them
+    # the sink's time.
+    parec -d bell.monitor --latency-msec=25 --raw >/dev/null 2>&1 &
     local pid=$!
     echo "$pid" >"$PIPEWIRE_SCRATCH/recorder.pid"
     disown

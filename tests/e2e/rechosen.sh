@@ -103,7 +103,7 @@ double_click_at "$settings" 400 224 # the first file; its preview plays
 # just started may leave gaps (PipeWire's). Its time is read off the first bell, heard on its
 # second within milliseconds.
 sleep 1
-parec -d bell.monitor --latency-msec=10 --file-format=wav --rate="$RATE" --channels=1 rec.wav &
+parec -d bell.monitor --latency-msec=25 --file-format=wav --rate="$RATE" --channels=1 rec.wav &
 REC_PID=$!
 close_settings
 click_at "$main" 88 162 # "Boshlash"

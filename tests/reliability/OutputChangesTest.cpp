@@ -45,9 +45,10 @@ class Monitor
 public:
     Monitor(const QString& server, const QString& sink, const QString& path) : m_path(path)
     {
+        // 25 ms, not less: on PipeWire a recorder's latency sets the period of the whole graph.
         m_recorder.start(QStringLiteral("parec"),
                          {QStringLiteral("--server"), server, QStringLiteral("-d"),
-                          sink + QStringLiteral(".monitor"), QStringLiteral("--latency-msec=10"),
+                          sink + QStringLiteral(".monitor"), QStringLiteral("--latency-msec=25"),
                           QStringLiteral("--file-format=wav"), path});
     }
     ~Monitor() { Stop(); }

@@ -203,8 +203,10 @@ TEST_F(HeardOnTheSecondTest, EachReadiedBellsFirstSampleIsHeardWithin3MsOfItsSec
 // The output a readied bell is placed on is unplugged during its lead (a USB speaker pulled, a
 // headset's output gone): its stream goes over to the output that is left, and the bell is
 // heard there on its second, placed by that output's timing. Unplugged just after its stream
-// started, as its sound is placed, and 100 ms before its second. (Gone in its last few tens of
-// milliseconds, the bell can be late by the time the output left takes to play the stream.)
+// started, as its sound is placed, and 100 ms before its second. (Gone after the server has asked
+// for the sound's first samples, the bell can be late by the time the output left takes to play
+// the stream: on PulseAudio that is its last few tens of milliseconds, on PipeWire, at the
+// desktop's 21 ms period, about its last 70 to 90 ms, so the 100 ms case is not tried there.)
 TEST_F(HeardOnTheSecondTest, ABellWhoseOutputIsUnpluggedDuringItsLeadIsHeardOnTheNextOnItsSecond)
 {
     // The sink recorded is the one left: the default is moved to the other output before the
@@ -213,7 +215,10 @@ TEST_F(HeardOnTheSecondTest, ABellWhoseOutputIsUnpluggedDuringItsLeadIsHeardOnTh
     // and the bell is then not the case this test is about. Such a try is not judged and the
     // case is tried again; the test fails when the test itself was held up every time.
     constexpr int Tries = 3;
-    for (const double before : {0.24, 0.2, 0.1}) {
+    std::vector<double> cases{0.24, 0.2};
+    if (!ServerIsPipeWire())
+        cases.push_back(0.1);
+    for (const double before : cases) {
         SCOPED_TRACE(testing::Message() << "unplugged " << before << " s before its second");
         for (int attempt = 1;; ++attempt) {
             ASSERT_TRUE(Pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),

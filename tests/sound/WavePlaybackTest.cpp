@@ -38,9 +38,10 @@ namespace {
 // Starts recording the monitor of the test server's "bell" sink and returns once audio flows.
 bool startRecorder(QProcess& recorder, const QString& path)
 {
+    // 25 ms, not less: on PipeWire a recorder's latency sets the period of the whole graph.
     recorder.setProgram(QStringLiteral("parec"));
     recorder.setArguments({QStringLiteral("-d"), QStringLiteral("bell.monitor"),
-                           QStringLiteral("--latency-msec=10"), QStringLiteral("--file-format=wav"),
+                           QStringLiteral("--latency-msec=25"), QStringLiteral("--file-format=wav"),
                            path});
     recorder.start();
     if (!recorder.waitForStarted(3000))
@@ -260,8 +261,10 @@ const ToneCase Tones[] = {
 };
 
 // The longest hole PipeWire's graph makes by dropping periods of a stream it holds: two of its
-// 5.3 ms periods.
-constexpr double ServerHoleMax = 0.0108;
+// periods. The test session's graph runs at the desktop's period, 1024 frames at 48 kHz: no
+// client there asks for less (the recorders ask 25 ms, the program's stream 100 ms).
+constexpr double ServerPeriod = 1024.0 / 48000;
+constexpr double ServerHoleMax = 2 * ServerPeriod + 0.0005;
 
 class WavePlaybackTest : public ::testing::TestWithParam<ToneCase>
 {
@@ -269,7 +272,8 @@ protected:
     // PipeWire's graph drops whole periods of a stream whose samples it already holds, a plain
     // player's as well as the program's, without telling the client: the benchmark's holes
     // (docs/benchmark.md) found 37 bells in 1000 with such a hole for paplay there (63 for the
-    // program), each hole one or two of its 5.3 ms periods, and none for paplay on PulseAudio.
+    // program), each hole one or two of its periods (5.3 ms then), and none for paplay on
+    // PulseAudio. The samples of a dropped period are not heard: the tone is that much shorter.
     // On PipeWire a hole of at most two periods, with the program's stream not run dry, is
     // counted as the server's instead of failing its ring; the table's 24 rings may have five
     // of them (at the rates measured, more come in fewer than one run in 200). A longer hole, a
@@ -376,7 +380,7 @@ TEST_P(WavePlaybackTest, EveryBellHearsTheWholeToneAtItsLoudness)
             EXPECT_LT(heard.hole, 0.001)
                 << "a hole of " << heard.hole * 1000 << " ms inside the tone; " << dropouts.Whose();
         }
-        EXPECT_NEAR(heard.seconds, c.seconds, 0.015);
+        EXPECT_NEAR(heard.seconds, c.seconds, 0.015 + (serversHole ? heard.hole : 0.0));
         ASSERT_EQ(heard.peak.size(), 2u);
         for (std::size_t channel = 0; channel < 2; ++channel) {
             // A mono file sounds on both sides of the stereo sink.

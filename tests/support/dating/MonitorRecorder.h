@@ -17,9 +17,11 @@ class MonitorRecorder
 public:
     static constexpr int Rate = 44100;
     // Read a millisecond at a time: a sample is dated by the read that returns it, so a longer
-    // block would make it wait for the samples after it. The server sends 5 ms fragments.
+    // block would make it wait for the samples after it. The server sends 25 ms fragments: on
+    // PipeWire a recorder's fragment sizes the period of the whole graph, and a period of a few
+    // milliseconds loses cycles, and with them the sink's time, on a machine that is busy.
     static constexpr std::size_t BlockFrames = Rate / 1000;
-    static constexpr std::size_t FragmentFrames = Rate / 200;
+    static constexpr std::size_t FragmentFrames = Rate / 40;
 
     explicit MonitorRecorder(std::string source) : m_source(std::move(source)) {}
     ~MonitorRecorder();

@@ -96,12 +96,13 @@ bool ReferencePlayer::Start(std::string& error)
         pa_stream_set_state_callback(m_stream, OnState<pa_stream>, this);
         pa_stream_set_write_callback(m_stream, OnWrite, this);
         // A buffer longer than the bells' own: the sink's latency stays theirs, and a busy
-        // moment does not leave the server without samples.
+        // moment does not leave the server without samples. Requests of 25 ms: on PipeWire a
+        // stream's request sizes the graph's period, as the recorder's fragment does.
         const auto frames = [](double seconds) {
             return static_cast<std::uint32_t>(seconds * Rate) * 2;
         };
         const pa_buffer_attr attr{static_cast<std::uint32_t>(-1), frames(0.2),
-                                  static_cast<std::uint32_t>(-1), frames(0.01),
+                                  static_cast<std::uint32_t>(-1), frames(0.025),
                                   static_cast<std::uint32_t>(-1)};
         good = pa_stream_connect_playback(m_stream, m_sink.c_str(), &attr, PA_STREAM_NOFLAGS,
                                           nullptr, nullptr) >= 0 &&
@@ -273,8 +274,10 @@ std::vector<double> ReferencePlayer::Steps() const
     // The middle is the mean of each ten less the two highest and the two lowest: a report or
     // two held up on its way, as on a machine whose host takes its processors away now and
     // then, drags no mean across the bound, where a step moves all that follow it.
+    // A cycle the server skipped moves the timeline by a whole period; less than half of one
+    // is the scatter of the reports over the period.
     constexpr std::size_t Each = 10, Trim = 2;
-    constexpr double Least = 0.0025;
+    const double least = std::max(0.0025, LateBy() / 2);
     std::vector<double> steps;
     if (reports.size() < 2 * Each + 1)
         return steps;
@@ -288,7 +291,7 @@ std::vector<double> ReferencePlayer::Steps() const
     for (std::size_t i = Each; i + Each <= reports.size(); ++i)
         jump[i] = std::fabs(middle(i) - middle(i - Each));
     for (std::size_t i = Each; i + Each <= reports.size(); ++i) {
-        if (jump[i] <= Least)
+        if (jump[i] <= least)
             continue;
         // The steps nearby, on both sides; the last report's has no step after it.
         const auto from = jump.begin() + static_cast<std::ptrdiff_t>(i - Each);
