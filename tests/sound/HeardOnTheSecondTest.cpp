@@ -202,8 +202,8 @@ TEST_F(HeardOnTheSecondTest, EachReadiedBellsFirstSampleIsHeardWithin3MsOfItsSec
 
 // The output a readied bell is placed on is unplugged during its lead (a USB speaker pulled, a
 // headset's output gone): its stream goes over to the output that is left, and the bell is
-// heard there on its second, placed by that output's timing. Unplugged just after its stream
-// started, as its sound is placed, and 100 ms before its second. (Gone after the server has asked
+// heard there on its second, placed by that output's timing. Unplugged while its sound is
+// placed, 240 and 200 ms before its second, and 100 ms before it. (Gone after the server has asked
 // for the sound's first samples, the bell can be late by the time the output left takes to play
 // the stream: on PulseAudio that is its last few tens of milliseconds, on PipeWire, at the
 // desktop's 21 ms period, about its last 70 to 90 ms, so the 100 ms case is not tried there.)
