@@ -18,7 +18,7 @@ BellCue::BellCue(TMediaPlayer& player, std::function<std::vector<int>(int)> dueA
 std::optional<std::pair<int, int>> BellCue::Settle(const BellScheduler::Tick& tick)
 {
     std::optional<std::pair<int, int>> rangAhead = std::exchange(m_rangAhead, std::nullopt);
-    if (!m_cuedSecond || *m_cuedSecond == tick.nextSecond)
+    if (!m_cuedSecond || SecondsAhead(*m_cuedSecond, tick) >= 0)
         return rangAhead;
     const bool taken = std::find(tick.rangSecond.begin(), tick.rangSecond.end(), *m_cuedSecond) !=
                        tick.rangSecond.end();
@@ -35,19 +35,36 @@ std::optional<std::pair<int, int>> BellCue::Settle(const BellScheduler::Tick& ti
 
 void BellCue::Ticked(const BellScheduler::Tick& tick, const QTime& clock)
 {
-    // The bells of the next second, readied when the clock field and the clock agree on it.
+    // A cue readied seconds ahead is checked at every tick: an entry changed or the clock set
+    // meanwhile lets it go at once, and the bell is readied again by the entries and the clock
+    // as they now read.
+    Recheck();
+    // A bell rung at this tick while a later one was readied took the player over from it: the
+    // later one is readied again, to start once this one has played.
+    if (m_cuedSecond && !tick.rang.empty())
+        m_player.Cue(m_cuedAt);
+    // The coming bells, readied when the clock field and the clock agree on the next second.
     const bool onTime =
         clock.isValid() && (clock.msecsSinceStartOfDay() / 1000 + 1) % 86400 == tick.nextSecond;
-    if (!tick.next.empty() && !m_cuedSecond && onTime) {
-        m_cuedAt = NextSecondOnSteadyClock();
+    if (!tick.coming.empty() && !m_cuedSecond && onTime) {
+        m_cuedAt =
+            NextSecondOnSteadyClock() + std::chrono::seconds(SecondsAhead(tick.comingSecond, tick));
         m_player.Cue(m_cuedAt);
-        m_cuedSecond = tick.nextSecond;
-        m_cuedEntry = tick.next.front();
+        m_cuedSecond = tick.comingSecond;
+        m_cuedEntry = tick.coming.front();
         const auto recheckIn = std::chrono::duration_cast<std::chrono::milliseconds>(
             m_cuedAt - RecheckBefore - SteadyNow());
         if (recheckIn.count() > 0)
             m_recheck.start(static_cast<int>(recheckIn.count()));
     }
+}
+
+int BellCue::SecondsAhead(int second, const BellScheduler::Tick& tick)
+{
+    // How far a second lies after the tick's next one, round midnight; -1 when it is the tick's
+    // own second or before it.
+    const int ahead = ((second - tick.nextSecond) % 86400 + 86400) % 86400;
+    return ahead < BellScheduler::LookAheadSeconds ? ahead : -1;
 }
 
 void BellCue::Reopened()

@@ -16,7 +16,8 @@
 
 class TMediaPlayer;
 
-// The bells of the next second readied a tick ahead, so that each is heard on its second. A
+// The coming bells readied seconds ahead (BellScheduler::LookAheadSeconds), so that the player
+// can wake an output that sleeps between bells and each is heard on its second. A
 // bell is only ever rung whole: a cue whose entry no longer calls for it just before its second,
 // or whose second the clock has been set away from, is withdrawn, and one withdrawn too late
 // rings whole and is logged so.
@@ -32,7 +33,7 @@ public:
     // a bell of this tick, or else withdrawn. Returns the entry and second of a cue withdrawn too
     // late, which rang whole and has its line already.
     std::optional<std::pair<int, int>> Settle(const BellScheduler::Tick& tick);
-    // After each scheduler tick: the bells due at the next second are readied.
+    // After each scheduler tick: the coming bells are readied.
     void Ticked(const BellScheduler::Tick& tick, const QTime& clock);
     // After the player was opened on another sound and its preview started: the cue went with
     // the sound that was closed, and the bell it stood for is readied on the new one.
@@ -47,6 +48,7 @@ private:
     void Recheck();
     bool Withdraw(); // true when it came too late and the cue rang whole
     bool ClockStepped() const;
+    static int SecondsAhead(int second, const BellScheduler::Tick& tick);
 
     TMediaPlayer& m_player;
     std::function<std::vector<int>(int)> m_dueAt;

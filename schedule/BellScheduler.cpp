@@ -117,9 +117,13 @@ BellScheduler::Tick BellScheduler::tick(const QString& clockText,
         }
     }
     result.nextSecond = (now + 1) % SecondsPerDay;
-    for (const int n : CheckOrder())
-        if (entryTimes[n] && entryTimes[n]->msecsSinceStartOfDay() == result.nextSecond * 1000)
-            result.next.push_back(n);
+    for (int ahead = 1; ahead <= LookAheadSeconds && result.coming.empty(); ++ahead) {
+        result.comingSecond = (now + ahead) % SecondsPerDay;
+        for (const int n : CheckOrder())
+            if (entryTimes[n] &&
+                entryTimes[n]->msecsSinceStartOfDay() == result.comingSecond * 1000)
+                result.coming.push_back(n);
+    }
     return result;
 }
 

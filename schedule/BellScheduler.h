@@ -20,6 +20,9 @@ class BellScheduler
 {
 public:
     static constexpr int MaxCatchUpSeconds = 5;
+    // How far ahead a tick tells the bells to come: time enough for the player to wake an output
+    // that sleeps between bells before the first of them.
+    static constexpr int LookAheadSeconds = 6;
 
     // A step of the clock that the scheduler followed without comparing the seconds between.
     struct Jump
@@ -41,10 +44,12 @@ public:
         // its second: due after the last second compared and before the clock's.
         std::vector<int> missed;
         std::vector<int> missedSecond;
-        // The entries due at the second after the clock's, as they read now, in check order:
-        // the bells the next tick will ring unless an entry is changed meanwhile.
-        std::vector<int> next;
-        int nextSecond = 0; // that second, 0..86399
+        // The entries due at the nearest second with any within LookAheadSeconds after the
+        // clock's, as they read now, in check order: the bells a tick ahead will ring unless an
+        // entry is changed meanwhile. Empty when none is due that soon.
+        std::vector<int> coming;
+        int comingSecond = 0; // that second, 0..86399
+        int nextSecond = 0;   // the second after the clock's, 0..86399
     };
 
     // clockText: the clock field's text; entryText(N): entry N's text, N = 1..24; fs: the

@@ -193,7 +193,18 @@ _pipewire_start_recorder() {
     local pid=$!
     echo "$pid" >"$PIPEWIRE_SCRATCH/recorder.pid"
     disown
-    recorder_wait "$pid"
+    recorder_wait "$pid" || return 1
+    # The session manager moves a recorder on a sink's monitor to the new default sink's, even
+    # one started with -d: pinned to "bell", it leaves a test's other outputs free to sleep.
+    local node serial
+    node=$(pactl list source-outputs | awk -v pid="$pid" '/^Source Output #/ { mine = 0 }
+        index($0, "application.process.id = \"" pid "\"") { mine = 1 }
+        mine && /object.id = / { gsub(/"/, "", $3); print $3; exit }')
+    serial=$(pactl list sinks | awk '/^[ \t]*Name: / { bell = ($2 == "bell") }
+        bell && /object.serial = / { gsub(/"/, "", $3); print $3; exit }')
+    [ -n "$node" ] && [ -n "$serial" ] &&
+        pw-metadata -n default "$node" target.object "$serial" >/dev/null ||
+        { echo "the recorder on bell.monitor could not be pinned to it"; return 1; }
 }
 
 # Whether the daemon NAME of the session runs (a zombie does not count).

@@ -78,12 +78,12 @@ public:
     [[nodiscard]] virtual MciResult play(MciDeviceId id, MciPlayEnd onEnd) = 0;
     [[nodiscard]] virtual MciResult close(MciDeviceId id) = 0;
 
-    // Readies the next play so that its first sample is heard at `at`, a moment less than a
-    // second or two ahead: shortly before it, the sound starts to go out with silence in front,
-    // timed by the server's own report. Returns at once and reports nothing; a cue that cannot
-    // be met is dropped, and the play then starts when it is called. The play() called at `at`
-    // (or up to a few seconds after it) takes the cue up instead of starting the sound again;
-    // until then the cue can be withdrawn.
+    // Readies the next play so that its first sample is heard at `at`, a moment up to a few
+    // seconds ahead: seconds before it, the sound starts to go out with silence in front, which
+    // wakes an output that sleeps, and is placed by the server's own report. Returns at once and
+    // reports nothing; a cue that cannot be met is dropped, and the play then starts when it is
+    // called. The play() called at `at` (or up to a few seconds after it) takes the cue up instead
+    // of starting the sound again; until then the cue can be withdrawn.
     virtual void cue(MciDeviceId id, MciHeardAt at);
     // Withdraws a cue no play will take up. False when nothing of it was heard or will be; true
     // when it came too late: the sound had gone to the server and plays, or played, whole.

@@ -239,7 +239,7 @@ void PulseWaveService::checkDeadlines()
             if (taken != 0)
                 startPlay(*device, taken);
         }
-        if (device->cuePending && now >= device->cueAt - CueLead)
+        if (device->cuePending && now >= cueStartsAt(*device))
             startCue(*device);
     }
     for (const auto& device : m_open)
@@ -252,7 +252,13 @@ void PulseWaveService::checkDeadlines()
     for (const auto& device : m_open) {
         if (device->phase == Phase::Sounding && now >= device->deadline && serverAnswers(*device)) {
             // The server answers, but the output has taken nothing of the stream: it does not
-            // play (suspended, stalled). The server is not lost and is not connected again.
+            // play (suspended, stalled), unless it has not started yet and may still be waking.
+            // The server is not lost and is not connected again.
+            if (!device->answered && now < device->wakeBy) {
+                // Asked again soon: a server that stops answering meanwhile is lost.
+                device->deadline = std::min(device->wakeBy, now + ServerAnswers);
+                continue;
+            }
             endPlay(*device, MciOutputNotPlaying);
             continue;
         }
@@ -283,8 +289,7 @@ int PulseWaveService::usecsToNextDeadline() const
         if (device->phase == Phase::Sounding)
             next = std::min(next, device->topUpAt);
         if (device->cuePending)
-            next = std::min(next, device->phase == Phase::Preparing ? device->cueAt
-                                                                    : device->cueAt - CueLead);
+            next = std::min(next, cueStartsAt(*device));
         if (device->streamCue == Device::StreamCue::Dropped)
             next = Clock::now();
         if (device->phase == Phase::Sounding && device->streamCue == Device::StreamCue::Placing)

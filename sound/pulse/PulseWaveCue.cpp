@@ -39,15 +39,33 @@ void PulseWaveService::takeCue(Device& device, const Command& command)
         device.silentFront = true;
         prepare(device);
     }
-    if (Clock::now() >= device.cueAt - CueLead)
+    if (Clock::now() >= cueStartsAt(device))
         startCue(device);
+}
+
+PulseWaveService::Clock::time_point PulseWaveService::cueStartsAt(const Device& device)
+{
+    switch (device.phase) {
+    case Phase::Preparing:
+        return device.cueAt; // started as soon as its stream is ready
+    case Phase::Waiting:
+    case Phase::Starting:
+    case Phase::Sounding:
+        // Another play: the cue waits for its end, and is let go if it still sounds when the
+        // cue's sound is about to be placed.
+        return device.cueAt - PlaceLead;
+    case Phase::Idle:
+    case Phase::Prepared:
+        break;
+    }
+    return device.cueAt - CueLead;
 }
 
 void PulseWaveService::startCue(Device& device)
 {
     using Cue = Device::Shared::Cue;
-    if (device.phase == Phase::Preparing && Clock::now() < device.cueAt)
-        return; // started as soon as its stream is ready
+    if (Clock::now() < cueStartsAt(device))
+        return; // started as soon as its stream is ready, or the play before it has ended
     device.cuePending = false;
     // A stream made ready with silence, and no play sounding on the device.
     const bool ready = device.phase == Phase::Prepared && device.silentFront && device.written == 0;

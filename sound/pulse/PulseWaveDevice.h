@@ -78,6 +78,12 @@ struct PulseWaveService::Device
     std::vector<pa_operation*> timingAsked;
     // Preparing and Starting: ready by; Sounding: heard from by.
     std::chrono::steady_clock::time_point deadline{};
+    // Sounding: an output that has not started the stream by then, while the server answers,
+    // does not play; until then it may be waking.
+    std::chrono::steady_clock::time_point wakeBy{};
+    // Sounding, a cued play: its place is taken from reports made from PlaceLead before its
+    // moment on.
+    bool placeTimingFresh = false;
     std::chrono::steady_clock::time_point topUpAt{}; // Sounding: written ahead again by
     std::int64_t readIndex = 0; // Sounding: how far the server has been seen to play
     // Sounding: when the server last answered a request about the stream, whether or not its

@@ -71,11 +71,21 @@ public:
     // A server that answered a request about a stream within this long is up, even when the
     // stream's output does not play.
     static constexpr std::chrono::milliseconds ServerAnswers{500};
-    // How long before its moment a cued play's stream starts, playing silence: time for the
-    // server to start it and report where it stands, on a busy machine too, and for the sound to
-    // pass an output that holds a quarter second or more (a network tunnel's, a Bluetooth
-    // speaker's) on top of the stream's own target.
-    static constexpr std::chrono::milliseconds CueLead{500};
+    // How long before its moment a cued play's stream starts, playing silence. A server suspends
+    // an output that has been idle for a few seconds, and a corked stream does not keep it awake:
+    // the silence wakes it, and a Bluetooth speaker, a USB card, an HDMI receiver or an amplifier
+    // on standby that takes seconds to play what it is given plays the bell from its first
+    // sample. It is also time for the server to start the stream and report where it stands on a
+    // busy machine, and for the sound to pass an output that holds a quarter second or more (a
+    // network tunnel's, a Bluetooth speaker's) on top of the stream's own target.
+    static constexpr std::chrono::milliseconds CueLead{5000};
+    // The span before its moment whose timing reports place a cued play's sound: over the whole
+    // lead an output's clock may drift from the machine's by a fraction of a millisecond.
+    static constexpr std::chrono::milliseconds PlaceLead{500};
+    // A play whose output has not started it this long after its uncork, while the server
+    // answers, does not play: time for an output the server suspended to wake. A cued play's
+    // output has until CueGiveUp after its moment.
+    static constexpr std::chrono::milliseconds WakeTimeout{6000};
     // A play called this long before a cue's moment is not the one it was readied for.
     static constexpr std::chrono::milliseconds CueEarly{500};
     // A cued sound that played out is taken up by a play called up to this long after its
@@ -142,6 +152,7 @@ private:
     void startPlay(Device& device, std::uint64_t generation);
     void takeCue(Device& device, const Command& command);
     void startCue(Device& device);
+    static Clock::time_point cueStartsAt(const Device& device); // a cue pending on the device
     void placeSound(Device& device); // a cued play's sound, from the server's timing
     std::int64_t lateBy(const Device& device) const; // usecs the server's report is early
     // How the server reads the stream, for its reports' average (ServerTimeAverage).

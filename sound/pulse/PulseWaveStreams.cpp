@@ -200,8 +200,7 @@ void PulseWaveService::streamReady(Device& device)
     else if (device.phase == Phase::Starting)
         uncork(device);
     publishOutputs(); // the new stream's output, before the server's notice of it
-    if (device.phase == Phase::Prepared && device.cuePending &&
-        Clock::now() >= device.cueAt - CueLead)
+    if (device.phase == Phase::Prepared && device.cuePending && Clock::now() >= cueStartsAt(device))
         startCue(device);
 }
 
@@ -211,6 +210,8 @@ void PulseWaveService::uncork(Device& device, bool cued)
     restartTiming(device);
     device.answered = false;
     device.deadline = Clock::now() + StreamTimeout; // for the server's first answer
+    device.wakeBy = cued ? device.streamCueAt + CueGiveUp : Clock::now() + WakeTimeout;
+    device.placeTimingFresh = false;
     device.topUpAt = Clock::now() + (cued ? PlacingInterval : TopUpInterval);
     device.readIndex = 0;
     device.repliedAt = {};
@@ -588,6 +589,12 @@ bool PulseWaveService::writeBytes(Device& device, const void* data, std::size_t 
 void PulseWaveService::topUp(Device& device)
 {
     device.topUpAt = Clock::now() + (device.placed() ? TopUpInterval : PlacingInterval);
+    if (!device.placed() && !device.placeTimingFresh &&
+        Clock::now() >= device.streamCueAt - PlaceLead) {
+        // The reports from the start of a long lead no longer stand for the output's clock.
+        device.placeTimingFresh = true;
+        restartTiming(device);
+    }
     fill(device, 0);
     // The answer keeps the position and the time heard up to date, and shows the server alive.
     if (device.stream)

@@ -144,6 +144,48 @@ TEST_F(BellLogTest, ACueIsTakenUpByItsBellOrWithdrawnWhenItsEntryChanged)
                                          "out")});
 }
 
+// A bell is readied six seconds ahead, so that an output asleep between bells can wake for it.
+// The clock set meanwhile lets the cue go at the next tick, and the bell is readied again for
+// its second by the clock as it now reads; a bell rung while a later one is readied takes the
+// player over from it, and the later one is readied again.
+TEST_F(BellLogTest, ABellIsReadiedSecondsAheadAndReadiedAgainAfterAStepOrAnotherBell)
+{
+    using std::chrono::milliseconds;
+    const auto cues = [this] { return sound.calls.filter(QStringLiteral("cue")).size(); };
+    Start();
+    At(7, 59, 53, 3);
+    EXPECT_EQ(cues(), 0);
+    At(7, 59, 54, 3);
+    EXPECT_EQ(cues(), 1);
+    EXPECT_EQ(sound.cuedAt, *clock.steady + milliseconds(5997));
+    At(7, 59, 55, 3);
+    EXPECT_EQ(cues(), 1);
+
+    // Set forward by two seconds within one second of the steady clock.
+    sound.calls.clear();
+    Set(QTime(7, 59, 58, 3), 1000);
+    Form2->Timer1->Tick();
+    Form2->Timer2->Tick();
+    EXPECT_TRUE(sound.calls.contains(QStringLiteral("withdraw")));
+    EXPECT_EQ(cues(), 1);
+    EXPECT_EQ(sound.cuedAt, *clock.steady + milliseconds(1997));
+
+    Form4->Entry(2)->SetText(QStringLiteral("08:00:04"));
+    At(7, 59, 59, 3);
+    At(8, 0, 0, 3); // entry 1 takes its cue up; entry 2 is readied
+    sound.finish();
+    EXPECT_EQ(sound.cuedAt, *clock.steady + milliseconds(3997));
+    const MciHeardAt entry2 = sound.cuedAt;
+    At(8, 0, 1, 3);
+    Form4->Entry(3)->SetText(QStringLiteral("08:00:02")); // too late to be readied
+    sound.calls.clear();
+    At(8, 0, 2, 3);
+    const auto play = sound.calls.indexOf(QStringLiteral("play"));
+    ASSERT_GE(play, 0);
+    EXPECT_GT(sound.calls.lastIndexOf(QStringLiteral("cue")), play);
+    EXPECT_EQ(sound.cuedAt, entry2);
+}
+
 // A sound chosen again closes the sound a bell was readied on. The bell of the next second is
 // readied again on the new sound, for the same moment, once its preview has been started: a
 // play called so near a cue's moment would take the cue up and wait for it. With nothing

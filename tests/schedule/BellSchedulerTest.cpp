@@ -394,6 +394,43 @@ TEST_F(BellSchedulerTest, EachBellCarriesTheSecondItWasDue)
     EXPECT_EQ(t.jump->seconds, 2 * 3600 + 40 * 60);
 }
 
+// A tick tells the bells of the nearest second with any up to six seconds ahead, as the
+// entries read now: the time an output that sleeps between bells needs to wake before them.
+TEST_F(BellSchedulerTest, TellsTheNearestBellsUpToSixSecondsAhead)
+{
+    set(13, "23:59:58");
+    set(14, "00:00:02");
+    set(24, "00:00:02");
+    set(3, "08:00:03.500"); // between two seconds: never comes
+    struct Case
+    {
+        const char* clock;
+        Rang coming;
+        int second;
+    };
+    const Case cases[] = {
+        {"07:59:53", {}, 0},         // seven seconds ahead: not yet
+        {"07:59:54", {1}, 8 * 3600}, // six
+        {"07:59:59", {1}, 8 * 3600}, // the next second
+        {"08:00:00", {}, 0},         // rung now; the next is at 08:45:00
+        {"23:59:55", {13}, 86398},   // the nearest of two
+        {"23:59:58", {14, 24}, 2},   // across midnight, in check order
+        {"00:00:02", {}, 0},
+    };
+    for (const Case& c : cases) {
+        m_scheduler.reset();
+        const BellScheduler::Tick t = tick(c.clock);
+        EXPECT_EQ(t.coming, c.coming) << c.clock;
+        if (!c.coming.empty()) {
+            EXPECT_EQ(t.comingSecond, c.second) << c.clock;
+        }
+    }
+    // An entry changed is told as it now reads.
+    m_scheduler.reset();
+    set(1, "07:59:56");
+    EXPECT_EQ(tick("07:59:54").comingSecond, 8 * 3600 - 4);
+}
+
 TEST_F(BellSchedulerTest, InvalidClockInBetweenIsNoJumpUntilAValidClockSkipsAhead)
 {
     rang("08:00:00");

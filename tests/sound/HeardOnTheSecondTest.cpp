@@ -14,15 +14,19 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <iomanip>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace wavefixtures;
@@ -70,14 +74,16 @@ protected:
             writeTone(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, {0.5}, ToneSeconds, 1000.0));
         ASSERT_EQ(service.open(path, id), MciOk);
         service.tellHeard(id, [this](MciHeardAt at) { reported.push_back(at); });
-        ASSERT_NO_FATAL_FAILURE(StartDating());
+        if (datingFromTheStart) {
+            ASSERT_NO_FATAL_FAILURE(StartDating());
+        }
     }
 
     // A new recording of the sink's monitor, and the reference's clicks on the sink.
     void StartDating()
     {
-        recorder = std::make_unique<MonitorRecorder>("bell.monitor");
-        reference = std::make_unique<ReferencePlayer>("bell");
+        recorder = std::make_unique<MonitorRecorder>(sink + ".monitor");
+        reference = std::make_unique<ReferencePlayer>(sink);
         std::string error;
         ASSERT_TRUE(recorder->Start(error)) << error;
         ASSERT_TRUE(reference->Start(error)) << error;
@@ -180,7 +186,9 @@ protected:
     std::vector<std::optional<double>> serviceSays; // each bell's report, ms after its second
     std::unique_ptr<MonitorRecorder> recorder;
     std::unique_ptr<ReferencePlayer> reference;
-    QString room2; // the module of a second output while it is plugged in
+    QString room2;             // the module of a second output while it is plugged in
+    std::string sink = "bell"; // the output the bells are recorded and dated on
+    bool datingFromTheStart = true;
 };
 
 TEST_F(HeardOnTheSecondTest, EachReadiedBellsFirstSampleIsHeardWithin3MsOfItsSecond)
@@ -316,4 +324,237 @@ TEST_F(HeardOnTheSecondTest, AProgramHeldUpAsABellStartsLeavesNoHoleInIt)
                 3.0);
         }
     }
+}
+
+namespace {
+
+// The states of one sink as `pactl list short sinks` tells them ("SUSPENDED", "IDLE",
+// "RUNNING"), polled every 50 ms on a thread of the test's own, each with when it was seen.
+class SinkStates
+{
+public:
+    struct Seen
+    {
+        std::chrono::steady_clock::time_point at;
+        std::string state;
+    };
+
+    explicit SinkStates(std::string sink) : m_sink(std::move(sink)) {}
+    ~SinkStates() { Stop(); }
+    SinkStates(const SinkStates&) = delete;
+    SinkStates& operator=(const SinkStates&) = delete;
+
+    void Start()
+    {
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                const std::string state = Read();
+                {
+                    const std::lock_guard lock(m_mutex);
+                    m_seen.push_back({std::chrono::steady_clock::now(), state});
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+    }
+    void Stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    std::string Last() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_seen.empty() ? std::string("not read") : m_seen.back().state;
+    }
+    std::vector<Seen> All() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_seen;
+    }
+    // Waits until the sink is seen in `state`; false after `ms`.
+    bool WaitFor(const std::string& state, int ms) const
+    {
+        return waitPrecisely(
+            [&] {
+                const std::lock_guard lock(m_mutex);
+                return !m_seen.empty() && m_seen.back().state == state;
+            },
+            ms);
+    }
+
+private:
+    std::string Read() const
+    {
+        std::string state = "gone";
+        FILE* pactl = popen("pactl list short sinks 2>/dev/null", "r");
+        if (!pactl)
+            return state;
+        char line[512];
+        while (std::fgets(line, sizeof line, pactl)) {
+            std::istringstream fields(line);
+            std::string index, name, word, last;
+            fields >> index >> name;
+            while (fields >> word)
+                last = word;
+            if (name == m_sink)
+                state = last;
+        }
+        pclose(pactl);
+        return state;
+    }
+
+    std::string m_sink;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    std::vector<Seen> m_seen;
+};
+
+} // namespace
+
+// The bells go to an output that the server suspends after a second of idleness, as desktops
+// suspend theirs after a few (PulseAudio's module-suspend-on-idle, PipeWire's session manager).
+// A corked stream does not keep it awake. Outputs that wake slowly (a Bluetooth speaker, an HDMI
+// receiver) lose the start of whatever wakes them, so a bell wakes its output seconds ahead
+// with silence, and the output sleeps again after it. PulseAudio's null sink, woken from
+// suspend, starts a stream only some time later, as such outputs do. Nothing records the sink's
+// monitor while it sleeps: a recorded monitor keeps its sink awake.
+class SleepingOutputTest : public HeardOnTheSecondTest
+{
+protected:
+    static constexpr int SleepsAfterSeconds = 1;
+
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsSet("PULSE_SERVER"))
+            GTEST_SKIP() << "no test sound server (PULSE_SERVER is not set)";
+        const QString idle = QString::number(SleepsAfterSeconds);
+        // First, or a new output's monitor may become the default source, and the server moves
+        // the recorder that keeps "bell" awake over to it.
+        ASSERT_TRUE(Pactl({QStringLiteral("set-default-source"), QStringLiteral("bell.monitor")}));
+        if (!ServerIsPipeWire()) {
+            ASSERT_TRUE(
+                Pactl({QStringLiteral("load-module"), QStringLiteral("module-suspend-on-idle"),
+                       QStringLiteral("timeout=") + idle},
+                      &suspendModule));
+        }
+        ASSERT_TRUE(
+            Pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                   QStringLiteral("sink_name=sleepy"), QStringLiteral("rate=44100"),
+                   QStringLiteral("sink_properties=session.suspend-timeout-seconds=") + idle},
+                  &sleepyModule));
+        ASSERT_TRUE(Pactl({QStringLiteral("set-default-sink"), QStringLiteral("sleepy")}));
+        sink = "sleepy";
+        datingFromTheStart = false;
+        HeardOnTheSecondTest::SetUp();
+        states.Start();
+    }
+    void TearDown() override
+    {
+        states.Stop();
+        HeardOnTheSecondTest::TearDown();
+        Pactl({QStringLiteral("set-default-sink"), QStringLiteral("bell")});
+        if (!sleepyModule.isEmpty())
+            Pactl({QStringLiteral("unload-module"), sleepyModule});
+        if (!suspendModule.isEmpty())
+            Pactl({QStringLiteral("unload-module"), suspendModule});
+    }
+
+    // The first time the sink was seen in `state` at or after `from`.
+    std::optional<std::chrono::steady_clock::time_point>
+    FirstSeen(const std::string& state, std::chrono::steady_clock::time_point from) const
+    {
+        for (const SinkStates::Seen& seen : states.All())
+            if (seen.at >= from && seen.state == state)
+                return seen.at;
+        return std::nullopt;
+    }
+
+    QString suspendModule;
+    QString sleepyModule;
+    SinkStates states{"sleepy"};
+};
+
+TEST_F(SleepingOutputTest, ABellWakesItsOutputSecondsAheadIsHeardOnItsSecondAndLetsItSleep)
+{
+    using namespace std::chrono;
+    ASSERT_TRUE(states.WaitFor("SUSPENDED", 10000))
+        << "the output never went to sleep: " << states.Last();
+    // Readied six seconds ahead, as the window readies the coming bells.
+    const double second = std::floor(RealNow()) + 7;
+    WaitUntilReal(second - 6);
+    const MciHeardAt moment = SteadyAt(second);
+    const auto readied = steady_clock::now();
+    service.cue(id, moment);
+    ASSERT_TRUE(states.WaitFor("RUNNING", 6000)) << "the output was not woken";
+    ASSERT_NO_FATAL_FAILURE(StartDating()); // from its wake on
+    WaitUntilReal(second + 0.003);
+    std::optional<MciResult> ended;
+    ASSERT_EQ(service.play(id, [&ended](MciResult result) { ended = result; }), MciOk);
+    ASSERT_TRUE(waitPrecisely([&ended] { return ended.has_value(); }, 3000));
+    EXPECT_EQ(ended, MciOk);
+    serviceSays.push_back(
+        reported.empty()
+            ? std::nullopt
+            : std::optional(duration<double, std::milli>(reported.back() - moment).count()));
+    const auto bellEnded = steady_clock::now();
+    WaitUntilReal(second + 1); // the click after it
+    ExpectEachHeardOnItsSecond({second});
+    ASSERT_TRUE(states.WaitFor("SUSPENDED", 3000 + 1000 * SleepsAfterSeconds))
+        << "the output was kept awake after the bell";
+
+    const auto woke = FirstSeen("RUNNING", readied);
+    ASSERT_TRUE(woke);
+    EXPECT_GE(duration<double>(moment - *woke).count(), 3.0) << "woken too late";
+    const auto slept = FirstSeen("SUSPENDED", *woke);
+    ASSERT_TRUE(slept);
+    EXPECT_GT(*slept, bellEnded) << "asleep before the bell had ended";
+}
+
+// An output that starts a stream only seconds after it was asked to, as a Bluetooth speaker or
+// an HDMI receiver does, stands in here as one held suspended (pactl suspend-sink) and let go
+// later: the server answers meanwhile. That is not an output that does not play: the preview
+// sounds whole once it starts, and a bell readied seconds ahead is heard on its second. (On
+// PipeWire a stream wakes a suspended output at once.)
+TEST_F(SleepingOutputTest, AnOutputSlowToStartPlaysThePreviewWholeAndTheBellOnItsSecond)
+{
+    using namespace std::chrono;
+    const auto hold = [](bool held) {
+        return Pactl({QStringLiteral("suspend-sink"), QStringLiteral("sleepy"),
+                      held ? QStringLiteral("1") : QStringLiteral("0")});
+    };
+    ASSERT_TRUE(hold(true));
+    std::optional<MciResult> ended;
+    ASSERT_EQ(service.play(id, [&ended](MciResult result) { ended = result; }), MciOk);
+    WaitUntilReal(RealNow() + 2.5);
+    ASSERT_TRUE(hold(false));
+    ASSERT_TRUE(waitPrecisely([&ended] { return ended.has_value(); }, 3000));
+    const auto end = steady_clock::now();
+    EXPECT_EQ(ended, MciOk);
+    ASSERT_EQ(reported.size(), 1u) << "the preview was not heard";
+    EXPECT_GE(duration<double>(end - reported.back()).count(), ToneSeconds * 0.95)
+        << "the preview ended before it was heard whole";
+
+    ASSERT_NO_FATAL_FAILURE(RewindIfPlayedOut());
+    ASSERT_TRUE(hold(true));
+    const double second = std::floor(RealNow()) + 7;
+    WaitUntilReal(second - 6);
+    const MciHeardAt moment = SteadyAt(second);
+    service.cue(id, moment);
+    WaitUntilReal(second - 3);
+    ASSERT_TRUE(hold(false));
+    ASSERT_NO_FATAL_FAILURE(StartDating());
+    WaitUntilReal(second + 0.003);
+    ended.reset();
+    ASSERT_EQ(service.play(id, [&ended](MciResult result) { ended = result; }), MciOk);
+    ASSERT_TRUE(waitPrecisely([&ended] { return ended.has_value(); }, 3000));
+    EXPECT_EQ(ended, MciOk);
+    serviceSays.push_back(
+        reported.size() < 2
+            ? std::nullopt
+            : std::optional(duration<double, std::milli>(reported.back() - moment).count()));
+    WaitUntilReal(second + 1);
+    ExpectEachHeardOnItsSecond({second});
 }
