@@ -67,6 +67,9 @@ run_app() {
         shift
     done
     [ $# -gt 0 ] && shift
+    # The slow unwinder, so that a leak's stack reaches past a library unloaded at exit (the
+    # suppressions in tests/support/lsan.supp name the caller).
+    vars+=("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0")
     env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$RUNTIME" "${vars[@]}" \
         "$MORVANDO_BIN" "$@" >"$E2E_TMP/app.out" 2>"$APP_LOG" &
     APP_PID=$!
