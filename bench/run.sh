@@ -39,7 +39,7 @@ all_parts() { wanted timing && wanted holes && wanted tunnel && wanted idle && w
 echo "Building $build (Release)..."
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANDO_BENCH=ON >/dev/null
 cmake --build "$build" -j2 --target morvando morvando_bell_dates bench_bell_timing bench_bell_holes bench_day_memory \
-    bench_bare_window bench_startup >/dev/null
+    bench_bare_window bench_startup morvando_fake_wall_clock >/dev/null
 bin=$root/$build/bin
 
 . scripts/services.sh
@@ -287,10 +287,15 @@ stop_app() {
 }
 
 if wanted idle; then
-echo "== Idle, $IDLE_SECONDS s each"
+echo "== Idle, $IDLE_SECONDS s each, and a bell's wake"
 # The program as the operator leaves it: sound chosen, "Boshlash" pressed, main window shown.
+# Its wall clock is shifted to reach 08:00:00 after the idle figure, so that the bell of 08:00:00
+# then wakes the output: the program and the sound server are measured over that wake too.
+today=$(date -d "today 00:00:00" +%s)
+now=${EPOCHREALTIME%.*}
+wake_offset=$((today + 28800 - IDLE_SECONDS - 45 - now))
 cd "$work" # the file list shows the WAV files of the working directory
-start_app
+start_app LD_PRELOAD="$bin/libmorvando_fake_wall_clock.so" MORVANDO_FAKE_CLOCK="$wake_offset"
 cd "$root"
 open_settings
 choose_first_file # bell.wav
@@ -301,7 +306,26 @@ click_at "$main" 88 162 # "Boshlash"
 # Start has been handled once the bell log tells who keeps the machine awake: the last answer
 # Start waits for.
 wait_for 10 grep -q 'morvando\.desktop: ' "$E2E_TMP/app.log" || fail "Boshlash was not handled"
+read -r server_idle0 _ < <(usage "$PULSE_PID")
 read -r app_cpu app_wakeups app_idle_kb < <(idle "$APP_PID")
+read -r server_idle1 _ < <(usage "$PULSE_PID")
+# The wake: from 6 s before the bell to 2 s after it, less what the same span costs idle.
+wake_span=8
+sleep "$(awk -v t="$EPOCHREALTIME" -v o="$wake_offset" -v b=$((today + 28800 - 6)) \
+    'BEGIN{w = b - (t + o); if (w < 0) w = 0; printf "%.3f", w}')"
+read -r app_wake0 _ < <(usage "$APP_PID")
+read -r server_wake0 _ < <(usage "$PULSE_PID")
+sleep "$wake_span"
+read -r app_wake1 _ < <(usage "$APP_PID")
+read -r server_wake1 _ < <(usage "$PULSE_PID")
+grep -q 'entry 1 (08:00:00) rung' "$E2E_TMP/app.log" || echo "  (the bell of 08:00:00 was not logged rung)"
+wake_ms() { # CPU ms of a wake: the span's less the idle rate over it
+    awk -v w=$(($2 - $1)) -v i=$(($4 - $3)) -v s="$wake_span" -v is="$IDLE_SECONDS" \
+        'BEGIN{printf "%.1f", (w - i * s / is) / 1e6}'
+}
+app_wake_ms=$(awk -v w=$((app_wake1 - app_wake0)) -v c="$app_cpu" -v s="$wake_span" \
+    'BEGIN{printf "%.1f", w / 1e6 - c / 100 * s * 1000}')
+server_wake_ms=$(wake_ms "$server_wake0" "$server_wake1" "$server_idle0" "$server_idle1")
 stop_app
 "$bin/bench_bare_window" &
 bare_pid=$!
@@ -314,6 +338,9 @@ wait "$bare_pid" 2>/dev/null || true
 printf '  %-40s %8s %% of a core  %6s wake-ups/s  %7s kB resident\n' \
     "Morvando, bells running:" "$app_cpu" "$app_wakeups" "$app_idle_kb" \
     "bare window:" "$bare_cpu" "$bare_wakeups" "$bare_idle_kb"
+printf '  %-40s %8s ms of CPU, the sound server %s ms; 24 a day: %s s\n' \
+    "a bell with its wake (5 s of silence):" "$app_wake_ms" "$server_wake_ms" \
+    "$(awk -v a="$app_wake_ms" -v s="$server_wake_ms" 'BEGIN{printf "%.2f", 24 * (a + s) / 1000}')"
 echo
 fi
 

@@ -193,18 +193,32 @@ _pipewire_start_recorder() {
     local pid=$!
     echo "$pid" >"$PIPEWIRE_SCRATCH/recorder.pid"
     disown
-    recorder_wait "$pid" || return 1
-    # The session manager moves a recorder on a sink's monitor to the new default sink's, even
-    # one started with -d: pinned to "bell", it leaves a test's other outputs free to sleep.
-    local node serial
-    node=$(pactl list source-outputs | awk -v pid="$pid" '/^Source Output #/ { mine = 0 }
+    recorder_wait "$pid"
+}
+
+# The session manager moves the session's recorder on bell.monitor to a new default sink's
+# monitor, even though it was started with -d, and keeps that output awake: pinned to "bell",
+# the recorder leaves a test's other outputs free to sleep (pipewire_pin_recorder), until
+# pipewire_unpin_recorder.
+_pipewire_recorder_node() {
+    local pid
+    pid=$(cat "$PIPEWIRE_SCRATCH/recorder.pid")
+    pactl list source-outputs | awk -v pid="$pid" '/^Source Output #/ { mine = 0 }
         index($0, "application.process.id = \"" pid "\"") { mine = 1 }
-        mine && /object.id = / { gsub(/"/, "", $3); print $3; exit }')
+        mine && /object.id = / { gsub(/"/, "", $3); print $3; exit }'
+}
+pipewire_pin_recorder() {
+    local node serial
+    node=$(_pipewire_recorder_node)
     serial=$(pactl list sinks | awk '/^[ \t]*Name: / { bell = ($2 == "bell") }
         bell && /object.serial = / { gsub(/"/, "", $3); print $3; exit }')
-    [ -n "$node" ] && [ -n "$serial" ] &&
-        pw-metadata -n default "$node" target.object "$serial" >/dev/null ||
-        { echo "the recorder on bell.monitor could not be pinned to it"; return 1; }
+    [ -n "$node" ] && [ -n "$serial" ] || { echo "no recorder on bell.monitor to pin" >&2; return 1; }
+    pw-metadata -n default "$node" target.object "$serial" >/dev/null
+}
+pipewire_unpin_recorder() {
+    local node
+    node=$(_pipewire_recorder_node)
+    [ -z "$node" ] || pw-metadata -n default -d "$node" target.object >/dev/null
 }
 
 # Whether the daemon NAME of the session runs (a zombie does not count).

@@ -33,6 +33,7 @@ stop_pid() { [ -n "$1" ] && kill "$1" 2>/dev/null && { wait "$1" 2>/dev/null || 
 sleeping_cleanup() {
     stop_pid "$STATES_PID"
     stop_pid "$DATES_PID"
+    [ -n "${MORVANDO_SOUND_SERVER_CONTROL:-}" ] && "$MORVANDO_SOUND_SERVER_CONTROL" unpin-recorder
     pactl set-default-sink bell >/dev/null 2>&1 || true
     [ -n "$SLEEPY_MODULE" ] && pactl unload-module "$SLEEPY_MODULE" >/dev/null 2>&1
     [ -n "$SUSPEND_MODULE" ] && pactl unload-module "$SUSPEND_MODULE" >/dev/null 2>&1
@@ -40,6 +41,9 @@ sleeping_cleanup() {
 }
 trap sleeping_cleanup EXIT
 pactl set-default-source bell.monitor
+# PipeWire's session manager moves the recorder that keeps "bell" awake to the new default
+# sink's monitor all the same, unless it is pinned to "bell".
+[ -n "${MORVANDO_SOUND_SERVER_CONTROL:-}" ] && "$MORVANDO_SOUND_SERVER_CONTROL" pin-recorder
 if ! pactl info | grep -q PipeWire; then
     SUSPEND_MODULE=$(pactl load-module module-suspend-on-idle timeout=1)
 fi

@@ -4,6 +4,8 @@
 #                     and wireplumber
 #   control.sh start  starts again what is not running; returns once clients are served
 #   control.sh pause|resume  SIGSTOP or SIGCONT to the same daemons: a server that hangs
+#   control.sh pin-recorder|unpin-recorder  the session's recorder kept on bell.monitor when the
+#                     default sink changes, or let follow it again
 set -euo pipefail
 [ -n "${PIPEWIRE_SCRATCH:-}" ] || { echo "no PipeWire session (PIPEWIRE_SCRATCH)" >&2; exit 2; }
 . "$(dirname "$0")/../../scripts/services.sh"
@@ -30,10 +32,12 @@ start)
     done
     pipewire_restart
     ;;
+pin-recorder) pipewire_pin_recorder ;;
+unpin-recorder) pipewire_unpin_recorder ;;
 pause) signal STOP ;;
 resume) signal CONT ;;
 *)
-    echo "usage: $0 kill|start|pause|resume" >&2
+    echo "usage: $0 kill|start|pause|resume|pin-recorder|unpin-recorder" >&2
     exit 2
     ;;
 esac

@@ -8,6 +8,7 @@
 #include "ReferencePlayer.h"
 #include "WaveFixtures.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -432,8 +433,13 @@ protected:
             GTEST_SKIP() << "no test sound server (PULSE_SERVER is not set)";
         const QString idle = QString::number(SleepsAfterSeconds);
         // First, or a new output's monitor may become the default source, and the server moves
-        // the recorder that keeps "bell" awake over to it.
+        // the recorder that keeps "bell" awake over to it. PipeWire's session manager moves it
+        // to the new default sink's monitor all the same unless it is pinned to "bell".
         ASSERT_TRUE(Pactl({QStringLiteral("set-default-source"), QStringLiteral("bell.monitor")}));
+        if (!Control().isEmpty()) {
+            ASSERT_EQ(QProcess::execute(Control(), {QStringLiteral("pin-recorder")}), 0);
+            pinned = true;
+        }
         if (!ServerIsPipeWire()) {
             ASSERT_TRUE(
                 Pactl({QStringLiteral("load-module"), QStringLiteral("module-suspend-on-idle"),
@@ -453,6 +459,8 @@ protected:
     }
     void TearDown() override
     {
+        if (pinned)
+            QProcess::execute(Control(), {QStringLiteral("unpin-recorder")});
         states.Stop();
         HeardOnTheSecondTest::TearDown();
         Pactl({QStringLiteral("set-default-sink"), QStringLiteral("bell")});
@@ -472,6 +480,10 @@ protected:
         return std::nullopt;
     }
 
+    // The script that controls the PipeWire session the test runs on; empty on PulseAudio.
+    static QString Control() { return qEnvironmentVariable("MORVANDO_SOUND_SERVER_CONTROL"); }
+
+    bool pinned = false;
     QString suspendModule;
     QString sleepyModule;
     SinkStates states{"sleepy"};
@@ -485,20 +497,12 @@ TEST_F(SleepingOutputTest, ABellWakesItsOutputSecondsAheadIsHeardOnItsSecondAndL
     // Readied six seconds ahead, as the window readies the coming bells.
     const double second = std::floor(RealNow()) + 7;
     WaitUntilReal(second - 6);
-    const MciHeardAt moment = SteadyAt(second);
     const auto readied = steady_clock::now();
-    service.cue(id, moment);
-    ASSERT_TRUE(states.WaitFor("RUNNING", 6000)) << "the output was not woken";
-    ASSERT_NO_FATAL_FAILURE(StartDating()); // from its wake on
-    WaitUntilReal(second + 0.003);
-    std::optional<MciResult> ended;
-    ASSERT_EQ(service.play(id, [&ended](MciResult result) { ended = result; }), MciOk);
-    ASSERT_TRUE(waitPrecisely([&ended] { return ended.has_value(); }, 3000));
-    EXPECT_EQ(ended, MciOk);
-    serviceSays.push_back(
-        reported.empty()
-            ? std::nullopt
-            : std::optional(duration<double, std::milli>(reported.back() - moment).count()));
+    const MciHeardAt moment = SteadyAt(second);
+    ASSERT_NO_FATAL_FAILURE(Ring(second, [this] {
+        ASSERT_TRUE(states.WaitFor("RUNNING", 6000)) << "the output was not woken";
+        ASSERT_NO_FATAL_FAILURE(StartDating()); // from its wake on
+    }));
     const auto bellEnded = steady_clock::now();
     WaitUntilReal(second + 1); // the click after it
     ExpectEachHeardOnItsSecond({second});
@@ -537,24 +541,14 @@ TEST_F(SleepingOutputTest, AnOutputSlowToStartPlaysThePreviewWholeAndTheBellOnIt
     EXPECT_GE(duration<double>(end - reported.back()).count(), ToneSeconds * 0.95)
         << "the preview ended before it was heard whole";
 
-    ASSERT_NO_FATAL_FAILURE(RewindIfPlayedOut());
     ASSERT_TRUE(hold(true));
     const double second = std::floor(RealNow()) + 7;
     WaitUntilReal(second - 6);
-    const MciHeardAt moment = SteadyAt(second);
-    service.cue(id, moment);
-    WaitUntilReal(second - 3);
-    ASSERT_TRUE(hold(false));
-    ASSERT_NO_FATAL_FAILURE(StartDating());
-    WaitUntilReal(second + 0.003);
-    ended.reset();
-    ASSERT_EQ(service.play(id, [&ended](MciResult result) { ended = result; }), MciOk);
-    ASSERT_TRUE(waitPrecisely([&ended] { return ended.has_value(); }, 3000));
-    EXPECT_EQ(ended, MciOk);
-    serviceSays.push_back(
-        reported.size() < 2
-            ? std::nullopt
-            : std::optional(duration<double, std::milli>(reported.back() - moment).count()));
+    ASSERT_NO_FATAL_FAILURE(Ring(second, [&] {
+        WaitUntilReal(second - 3);
+        ASSERT_TRUE(hold(false));
+        ASSERT_NO_FATAL_FAILURE(StartDating());
+    }));
     WaitUntilReal(second + 1);
     ExpectEachHeardOnItsSecond({second});
 }

@@ -682,16 +682,20 @@ TEST_P(HungServerTest, NothingWaitsAndTheNextBellAfterItSounds)
     }
     QElapsedTimer clock;
     clock.start();
-    EXPECT_TRUE(WaitForTheEnd(5000));
-    EXPECT_LT(clock.elapsed(), 3000);
+    const auto wake = static_cast<int>(PulseWaveService::WakeTimeout.count());
+    EXPECT_TRUE(WaitForTheEnd(wake + 3000));
     // Where only PipeWire's graph stops, its pulse server still answers about the stream it had
-    // ready: the output is what does not play. Stopped right as the first bell ends, the graph
-    // may stop before the pulse server has the next bell's stream ready, and then nothing about
-    // that stream is ever answered: the server counts as lost. Either is said once.
+    // ready: the output is what does not play, and a play that was not readied gives it the time
+    // an output waking from suspend may take before it says so. Stopped right as the first bell
+    // ends, the graph may stop before the pulse server has the next bell's stream ready, and
+    // then nothing about that stream is ever answered: the server counts as lost. Either is said
+    // once.
     MciResult ends = c.ends;
     if (qgetenv("MORVANDO_PIPEWIRE_KILL") == "daemon")
         ends = c.whileSounding || player->Error() != MciNoSoundServer ? MciOutputNotPlaying
                                                                       : MciNoSoundServer;
+    EXPECT_LT(clock.elapsed(),
+              ends == MciOutputNotPlaying && !c.whileSounding ? wake + 1500 : 3000);
     EXPECT_EQ(player->Error(), ends);
     EXPECT_EQ(reported, QStringList({service->errorText(ends)}));
 
