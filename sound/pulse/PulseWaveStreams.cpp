@@ -37,8 +37,9 @@ constexpr pa_usec_t WriteAhead = 500 * PA_USEC_PER_MSEC;
 // the bell has to ride out.
 constexpr pa_usec_t SilenceAhead = 100 * PA_USEC_PER_MSEC;
 // How often a sounding stream is topped up to that and asked where the server has got to; more
-// often while a cued sound waits to be placed, so that its place follows the server closely.
-// While placing, the reports are asked for more often than a server that reads in periods
+// often over the last PlaceLead before a cued sound's moment, so that its place follows the
+// server closely (before that, in the lead that wakes the output, as seldom as a sounding
+// stream). While placing, the reports are asked for more often than a server that reads in periods
 // (PipeWire's, 21 ms at the desktop's period) takes a period: most steps of its read position
 // between two reports are then a single period, and the period is known within a few reports of
 // a stream's start. Asked every two periods, the reports went on showing two-period steps, and a
@@ -588,9 +589,12 @@ bool PulseWaveService::writeBytes(Device& device, const void* data, std::size_t 
 
 void PulseWaveService::topUp(Device& device)
 {
-    device.topUpAt = Clock::now() + (device.placed() ? TopUpInterval : PlacingInterval);
-    if (!device.placed() && !device.placeTimingFresh &&
-        Clock::now() >= device.streamCueAt - PlaceLead) {
+    // Asked often only over the span whose reports place a cued sound: before it, the stream
+    // only wakes the output.
+    const Clock::time_point now = Clock::now();
+    const bool placing = !device.placed() && now >= device.streamCueAt - PlaceLead - TopUpInterval;
+    device.topUpAt = now + (placing ? PlacingInterval : TopUpInterval);
+    if (!device.placed() && !device.placeTimingFresh && now >= device.streamCueAt - PlaceLead) {
         // The reports from the start of a long lead no longer stand for the output's clock.
         device.placeTimingFresh = true;
         restartTiming(device);
