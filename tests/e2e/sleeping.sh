@@ -29,15 +29,25 @@ SUSPEND_MODULE=""
 SLEEPY_MODULE=""
 STATES_PID=""
 DATES_PID=""
-stop_pid() { [ -n "$1" ] && kill "$1" 2>/dev/null && { wait "$1" 2>/dev/null || true; }; }
+stop_pid() {
+    if [ -n "$1" ]; then
+        kill "$1" 2>/dev/null
+        wait "$1" 2>/dev/null
+    fi
+    return 0
+}
+# Keeps the test's status: a step of the clean-up that fails does not change it.
 sleeping_cleanup() {
+    local status=$?
+    set +e
     stop_pid "$STATES_PID"
     stop_pid "$DATES_PID"
     [ -n "${MORVANDO_SOUND_SERVER_CONTROL:-}" ] && "$MORVANDO_SOUND_SERVER_CONTROL" unpin-recorder
-    pactl set-default-sink bell >/dev/null 2>&1 || true
+    pactl set-default-sink bell >/dev/null 2>&1
     [ -n "$SLEEPY_MODULE" ] && pactl unload-module "$SLEEPY_MODULE" >/dev/null 2>&1
     [ -n "$SUSPEND_MODULE" ] && pactl unload-module "$SUSPEND_MODULE" >/dev/null 2>&1
     e2e_cleanup
+    exit "$status"
 }
 trap sleeping_cleanup EXIT
 pactl set-default-source bell.monitor
