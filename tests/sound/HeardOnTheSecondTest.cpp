@@ -209,6 +209,40 @@ TEST_F(HeardOnTheSecondTest, EachReadiedBellsFirstSampleIsHeardWithin3MsOfItsSec
     ExpectEachHeardOnItsSecond(seconds);
 }
 
+// Bells closer together than the lead: the next bell is readied as the one before it is played,
+// as the window readies the coming bells at each tick, and its stream waits for that play's end
+// before it starts. Each is heard on its second.
+TEST_F(HeardOnTheSecondTest, ABellReadiedWhileTheOneBeforeItSoundsIsHeardOnItsSecond)
+{
+    const double first = std::floor(RealNow()) + 3;
+    const double second = first + 2;
+    WaitUntilReal(first - 1);
+    ASSERT_NO_FATAL_FAILURE(RewindIfPlayedOut());
+    service.cue(id, SteadyAt(first));
+    WaitUntilReal(first + 0.003);
+    std::optional<MciResult> ended;
+    ASSERT_EQ(service.play(id, [&ended](MciResult result) { ended = result; }), MciOk);
+    service.cue(id, SteadyAt(second));
+    ASSERT_TRUE(waitPrecisely([&ended] { return ended.has_value(); }, 3000));
+    EXPECT_EQ(ended, MciOk);
+    serviceSays.push_back(std::nullopt);
+    // The play at the second, with the rewind the player makes before it.
+    WaitUntilReal(second + 0.003);
+    ASSERT_NO_FATAL_FAILURE(RewindIfPlayedOut());
+    ended.reset();
+    const std::size_t before = reported.size();
+    ASSERT_EQ(service.play(id, [&ended](MciResult result) { ended = result; }), MciOk);
+    ASSERT_TRUE(waitPrecisely([&ended] { return ended.has_value(); }, 3000));
+    EXPECT_EQ(ended, MciOk);
+    serviceSays.push_back(reported.size() > before
+                              ? std::optional(std::chrono::duration<double, std::milli>(
+                                                  reported.back() - SteadyAt(second))
+                                                  .count())
+                              : std::nullopt);
+    WaitUntilReal(second + 1); // the click after it
+    ExpectEachHeardOnItsSecond({first, second});
+}
+
 // The output a readied bell is placed on is unplugged during its lead (a USB speaker pulled, a
 // headset's output gone): its stream goes over to the output that is left, and the bell is
 // heard there on its second, placed by that output's timing. Unplugged while its sound is
