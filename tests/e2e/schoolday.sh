@@ -11,6 +11,11 @@
 # tunnel.sh points them at another server's sink. When each was heard is read off the recording
 # of that sink's monitor against clicks played on the same sink at known times between the bells
 # (morvando_bell_dates), not from when the recorder got it nor from the server's reports.
+# With REC_PROBE ("SERVER SINK", tunnel.sh: the program's server and the tunnel to REC_SINK), a
+# plain player clicks on that sink a quarter of a second before every second, placed by that
+# server's reports as a bell is. How much later than those reports its clicks are heard on
+# REC_SINK is the error of the reports; each bell is judged against its second moved by the
+# median of that error over the clicks within 1.5 s of it.
 . "$(dirname "$0")/lib.sh"
 here=$(cd "$(dirname "$0")" && pwd)
 need_display
@@ -37,7 +42,8 @@ sox -n -r "$RATE" -c 1 -b 16 bell.wav synth 0.3 sine 1000 vol 0.5
 
 # The sink's monitor recorded and the clicks played from now to the end: the clicks settle over
 # the seconds before the first bell.
-PULSE_SERVER=${REC_SERVER:-${PULSE_SERVER:-}} "$BELL_DATES" "${REC_SINK:-bell}" "$SOUND_GAP" >dates.txt 2>dates.log &
+PULSE_SERVER=${REC_SERVER:-${PULSE_SERVER:-}} "$BELL_DATES" "${REC_SINK:-bell}" "$SOUND_GAP" \
+    ${REC_PROBE:-} >dates.txt 2>dates.log &
 DATES_PID=$!
 stop_recording() {
     [ -n "$DATES_PID" ] && kill "$DATES_PID" 2>/dev/null && { wait "$DATES_PID" 2>/dev/null || true; }
@@ -166,10 +172,31 @@ fi
 # The sounds heard: "ARRIVED HEARD SECONDS" (see morvando_bell_dates), the clicks left out.
 cat dates.log
 sounds=$(awk '$1 == "sound" {print $2, $3, $4}' dates.txt)
+# The plain player's clicks, each as "PLACED ERROR": the time its player's reports gave it, and
+# how much later it was heard (a short sound, the nearest).
+probes=""
+if [ -n "${REC_PROBE:-}" ]; then
+    probes=$(awk '$1 == "placed" { placed[++np] = $2 }
+        $1 == "sound" && $3 !~ /nan/ && $4 <= 0.045 { heard[++nh] = $3 }
+        function abs(x) { return x < 0 ? -x : x }
+        END {
+            for (p = 1; p <= np; ++p) {
+                best = ""
+                for (h = 1; h <= nh; ++h)
+                    if (best == "" || abs(heard[h] - placed[p]) < abs(best)) best = heard[h] - placed[p]
+                if (best != "" && abs(best) < 0.4) printf "%.4f %.4f\n", placed[p], best
+            }
+        }' dates.txt)
+    echo "the plain player's clicks: $(grep -c . <<<"$probes") of $(grep -c '^placed' dates.txt) dated," \
+        "the error of the report from $(awk 'NR == 1 || $2 < m { m = $2 } END { printf "%+.1f", m * 1000 }' <<<"$probes")" \
+        "to $(awk 'NR == 1 || $2 > m { m = $2 } END { printf "%+.1f", m * 1000 }' <<<"$probes") ms"
+fi
 report=$(awk -v o="$OFFSET" -v d="$today" -v started="$started" -v early="$BELL_EARLY" \
-    -v late="$BELL_LATE" -v maxlen="$BELL_MAX_LEN" -v bells="${BELLS[*]}" -v sounds="$sounds" '
+    -v late="$BELL_LATE" -v maxlen="$BELL_MAX_LEN" -v bells="${BELLS[*]}" -v sounds="$sounds" \
+    -v probes="$probes" '
     BEGIN {
         nb = split(bells, bell, " ")
+        np = split(probes, pr, "\n")
         ns = split(sounds, s, "\n")
         ok = 1; previews = 0
         for (k = 1; k <= ns; ++k) {
@@ -186,8 +213,26 @@ report=$(awk -v o="$OFFSET" -v d="$today" -v started="$started" -v early="$BELL_
                 if (at >= bell[b] - 0.5 && at < bell[b] + 0.9) {
                     matched = 1; ++heard[b]
                     if (se[2] ~ /nan/) { ok = 0; printf "bell %d: no click beside it dates it\n", b; continue }
-                    error = se[2] + o - d - bell[b]
-                    printf "bell %d: heard %+.1f ms after its second, %.3f s long\n", b, error * 1000, len
+                    after = se[2] + o - d - bell[b]
+                    # The error of the report there: the median of the clicks of the plain player
+                    # within 1.5 s of the bell (the delay of the tunnel drifts over a morning).
+                    shift = 0
+                    if (probes != "") {
+                        n = 0
+                        for (p = 1; p <= np; ++p) {
+                            split(pr[p], pe, " ")
+                            if (pe[1] + o - d > bell[b] - 1.5 && pe[1] + o - d < bell[b] + 1.5) near[++n] = pe[2]
+                        }
+                        if (n < 2) { ok = 0; printf "bell %d: %d of the plain player'"'"'s clicks beside it\n", b, n; continue }
+                        for (i = 1; i <= n; ++i)
+                            for (j = i + 1; j <= n; ++j)
+                                if (near[j] < near[i]) { t = near[i]; near[i] = near[j]; near[j] = t }
+                        shift = n % 2 ? near[(n + 1) / 2] : (near[n / 2] + near[n / 2 + 1]) / 2
+                    }
+                    error = after - shift
+                    printf "bell %d: heard %+.1f ms after its second", b, after * 1000
+                    if (probes != "") printf ", %+.1f ms less the error of the report there (%+.1f ms)", error * 1000, shift * 1000
+                    printf ", %.3f s long\n", len
                     if (error < -early || error > late) {
                         ok = 0; printf "  not within -%.0f / +%.0f ms\n", early * 1000, late * 1000
                     }

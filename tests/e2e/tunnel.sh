@@ -66,18 +66,23 @@ for _ in $(seq 100); do hall_stream && break; sleep 0.1; done
 sleep 2 # the idle sink's large blocks give way to the recorder's small ones
 echo "default output: $(pactl get-default-sink), tunnel to sink hall of $HALL_SERVER"
 
-# A bell readied ahead is placed by the latency the tunnel reports; each bell's first sample is
-# dated in the hall against clicks played there, so its error is how far that report is off.
-# PulseAudio's tunnel reports it within a few ms: the bells must be heard within 20 ms of their
-# second, as on a local output. PipeWire's overstates it (the benchmark's tunnel part and
-# docs/rooms-and-buildings.md give the figures): its bells may come up to 200 ms early, never
-# later than 20 ms. TUNNEL_EARLY and TUNNEL_TOLERANCE (late) set other bounds. The network
-# transport may leave a short gap inside a sound on a busy machine: a sound ends after 0.1 s of
-# silence here.
+# A bell readied ahead is placed by the latency the tunnel reports, so its error in the hall is
+# how far that report is off, and the program's own part of it is what is left once the report's
+# error is taken away. schoolday.sh measures that error beside the bells, as the program meets it:
+# a plain player clicks through the tunnel a quarter of a second before every second, placed by
+# the same reports, and its clicks are dated in the hall too (REC_PROBE).
+# PulseAudio's tunnel reports its latency within a few ms. PipeWire 0.3's overstates it, by an
+# amount that changes from one tunnel to the next (the benchmark's tunnel part and
+# docs/rooms-and-buildings.md give the figures); PipeWire 1.4's leaves the tunnel's own latency
+# out. Judged against its second moved by that error, a bell must be heard within 20 ms of it, as
+# on a local output; on PipeWire it may still come up to 200 ms early. TUNNEL_EARLY and
+# TUNNEL_TOLERANCE (late) set other bounds. The network transport may leave a short gap inside a
+# sound on a busy machine: a sound ends after 0.1 s of silence here.
 if pactl info | grep -q 'Server Name: .*PipeWire'; then
     early=0.200
 else
     early=0.020
 fi
-REC_SERVER="$HALL_SERVER" REC_SINK=hall BELL_LATE=${TUNNEL_TOLERANCE:-0.020} \
-    BELL_EARLY=${TUNNEL_EARLY:-$early} BELL_MAX_LEN=0.6 SOUND_GAP=0.1 bash "$here/schoolday.sh"
+REC_SERVER="$HALL_SERVER" REC_SINK=hall REC_PROBE="$PULSE_SERVER tohall" \
+    BELL_LATE=${TUNNEL_TOLERANCE:-0.020} BELL_EARLY=${TUNNEL_EARLY:-$early} BELL_MAX_LEN=0.6 \
+    SOUND_GAP=0.1 bash "$here/schoolday.sh"

@@ -72,7 +72,8 @@ bool ReferencePlayer::Start(std::string& error)
     m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "morvando-bench-reference");
     pa_context_set_state_callback(m_context, OnState<pa_context>, this);
     pa_threaded_mainloop_lock(m_loop);
-    bool good = pa_context_connect(m_context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) >= 0 &&
+    bool good = pa_context_connect(m_context, m_server.empty() ? nullptr : m_server.c_str(),
+                                   PA_CONTEXT_NOFLAGS, nullptr) >= 0 &&
                 pa_threaded_mainloop_start(m_loop) >= 0 &&
                 WaitFor(
                     m_loop, [this] { return pa_context_get_state(m_context) == PA_CONTEXT_READY; },
@@ -128,16 +129,17 @@ void ReferencePlayer::StartClicks(bool beforeEachSecond)
     pa_threaded_mainloop_lock(m_loop);
     m_clicks = true;
     m_beforeEachSecond = beforeEachSecond;
-    m_nextClick = std::floor(RealNow()) + 1.5;
+    m_nextClick = std::floor(RealNow()) + 1 + m_phase;
     pa_threaded_mainloop_unlock(m_loop);
 }
 
 void ReferencePlayer::NextClick()
 {
-    // From half past a second to 150 ms before the next, when asked for; else to half past
-    // the next.
+    // From its phase of a second to 150 ms before the next, when asked for; else to its phase
+    // of the next.
     const double second = std::floor(m_nextClick);
-    m_nextClick = m_beforeEachSecond && m_nextClick - second < 0.7 ? second + 0.85 : second + 1.5;
+    m_nextClick =
+        m_beforeEachSecond && m_nextClick - second < 0.7 ? second + 0.85 : second + 1 + m_phase;
 }
 
 void ReferencePlayer::StopClicks()

@@ -25,14 +25,19 @@ public:
     static constexpr int Rate = 44100;
     static constexpr double ClickSeconds = 0.03;
 
-    explicit ReferencePlayer(std::string sink) : m_sink(std::move(sink)) {}
+    // On `sink` of `server` (the client library's default when empty), its clicks `phase` of a
+    // second after each second: half past by default, between any two bells.
+    explicit ReferencePlayer(std::string sink, std::string server = {}, double phase = 0.5)
+        : m_sink(std::move(sink)), m_server(std::move(server)), m_phase(phase)
+    {
+    }
     ~ReferencePlayer();
     ReferencePlayer(const ReferencePlayer&) = delete;
     ReferencePlayer& operator=(const ReferencePlayer&) = delete;
 
     // False with a message when the stream cannot be played.
     bool Start(std::string& error);
-    // From now on a click at about half past each second, until Stop; with `beforeEachSecond`,
+    // From now on a click at about its phase of each second, until Stop; with `beforeEachSecond`,
     // a second one 150 ms before each second too. PipeWire's timeline can step as a bell's
     // stream starts, a quarter second before its second, and as it ends: the click between the
     // start and the bell dates it when the clicks on both sides of the bell are across a step.
@@ -71,6 +76,8 @@ private:
     double LateBy() const;
 
     std::string m_sink;
+    std::string m_server;
+    double m_phase;
     pa_threaded_mainloop* m_loop = nullptr;
     pa_context* m_context = nullptr;
     pa_stream* m_stream = nullptr;
@@ -82,7 +89,7 @@ private:
     std::int64_t m_written = 0;      // samples written so far
     std::int64_t m_clickAt = -1;     // index of the click being written, or -1
     double m_nextClick = 0;          // when the next click is due to be heard
-    bool m_beforeEachSecond = false; // clicks at .85 too, not only at .5
+    bool m_beforeEachSecond = false; // clicks at .85 too, not only at the phase
     // The click after the one due at m_nextClick.
     void NextClick();
     std::int64_t m_lastRead = -1;   // the read position of the last report, in bytes

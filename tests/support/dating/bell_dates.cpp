@@ -8,7 +8,14 @@
 // it sounded; a sound ends after GAP seconds of silence (default 0.05: a network transport may
 // leave short gaps inside a sound and needs a longer one). The server is the client library's
 // default (PULSE_SERVER).
-// Usage: morvando_bell_dates SINK [GAP]
+// With PROBE_SINK of PROBE_SERVER, a second player clicks there a quarter of a second before every
+// second (away from the bells and from the clicks on SINK), placed by that server's timing
+// reports as a bell is, and one line more is printed per click it placed:
+//   placed AT
+// AT when that server's reports say the click was heard. Where PROBE_SINK's sound ends up on
+// SINK (a tunnel to it), its clicks are among the sounds, and each one's HEARD less its AT is
+// how far the reports of PROBE_SINK are off.
+// Usage: morvando_bell_dates SINK [GAP [PROBE_SERVER PROBE_SINK]]
 #include "BellDating.h"
 #include "MonitorRecorder.h"
 #include "ReferencePlayer.h"
@@ -17,15 +24,16 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: %s SINK [GAP]\n", argv[0]);
+    if (argc != 2 && argc != 3 && argc != 5) {
+        std::fprintf(stderr, "usage: %s SINK [GAP [PROBE_SERVER PROBE_SINK]]\n", argv[0]);
         return 2;
     }
-    const double gap = argc == 3 ? std::atof(argv[2]) : 0.05;
+    const double gap = argc >= 3 ? std::atof(argv[2]) : 0.05;
     // Taken by sigwait below: blocked before the recorder's and the player's threads start.
     sigset_t stop;
     sigemptyset(&stop);
@@ -45,6 +53,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot play the reference on %s: %s\n", sink.c_str(), error.c_str());
         return 1;
     }
+    std::unique_ptr<ReferencePlayer> probe;
+    if (argc == 5) {
+        probe = std::make_unique<ReferencePlayer>(argv[4], argv[3], 0.75);
+        if (!probe->Start(error)) {
+            std::fprintf(stderr, "cannot play the probe on %s of %s: %s\n", argv[4], argv[3],
+                         error.c_str());
+            return 1;
+        }
+        probe->StartClicks();
+    }
     reference.StartClicks();
     std::printf("ready\n");
     std::fflush(stdout);
@@ -53,6 +71,8 @@ int main(int argc, char** argv)
     sigwait(&stop, &signal);
     recorder.Stop();
     reference.Stop();
+    if (probe)
+        probe->Stop();
     const dating::Recording recording = dating::Collect(recorder, reference, 3000, gap);
     for (const dating::Onset& sound : recording.sounds) {
         double heard = NAN;
@@ -62,6 +82,10 @@ int main(int argc, char** argv)
         std::printf("sound %.4f %.4f %.3f\n", sound.at, heard,
                     static_cast<double>(sound.frames) / MonitorRecorder::Rate);
     }
+    if (probe)
+        for (const double at : probe->ClickTimes())
+            if (!std::isnan(at))
+                std::printf("placed %.4f\n", at);
     std::fprintf(stderr, "%zu clicks, %zu steps of the server's timeline\n",
                  recording.clicks.size(), recording.steps.size());
     return 0;
