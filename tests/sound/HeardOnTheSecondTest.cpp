@@ -6,6 +6,7 @@
 #include "PulseWaveService.h"
 #include "RealNow.h"
 #include "ReferencePlayer.h"
+#include "ServerCommands.h"
 #include "WaveFixtures.h"
 
 #include <QProcess>
@@ -253,46 +254,37 @@ TEST_F(HeardOnTheSecondTest, ABellReadiedWhileTheOneBeforeItSoundsIsHeardOnItsSe
 TEST_F(HeardOnTheSecondTest, ABellWhoseOutputIsUnpluggedDuringItsLeadIsHeardOnTheNextOnItsSecond)
 {
     // The sink recorded is the one left: the default is moved to the other output before the
-    // recording starts, as making an output the default moves every stream over to it.
-    // The unplug is a pactl run: on a busy machine it can end only in the bell's last 50 ms,
-    // and the bell is then not the case this test is about. Such a try is not judged and the
-    // case is tried again; the test fails when the test itself was held up every time.
-    constexpr int Tries = 3;
+    // recording starts, as making an output the default moves every stream over to it. The
+    // unplug goes over a connection to the server opened before the bell, so that it ends
+    // within milliseconds of its moment; one that still ended in the bell's last 50 ms would not
+    // be the case this test is about, and fails as the test's own hold-up.
+    ServerCommands commands;
+    std::string error;
+    ASSERT_TRUE(commands.Connect(error)) << error;
     std::vector<double> cases{0.24, 0.2};
     if (!ServerIsPipeWire())
         cases.push_back(0.1);
     for (const double before : cases) {
         SCOPED_TRACE(testing::Message() << "unplugged " << before << " s before its second");
-        for (int attempt = 1;; ++attempt) {
-            ASSERT_TRUE(Pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                               QStringLiteral("sink_name=room2"), QStringLiteral("rate=48000")},
-                              &room2));
-            ASSERT_TRUE(Pactl({QStringLiteral("set-default-sink"), QStringLiteral("room2")}));
-            ASSERT_NO_FATAL_FAILURE(StartDating());
-            const double second = std::floor(RealNow()) + 3;
-            double goneBefore = 0; // s before the second that the unplug had ended
-            WaitUntilReal(second - 1);
-            Ring(second, [&] {
-                WaitUntilReal(second - before);
-                ASSERT_TRUE(Pactl({QStringLiteral("unload-module"), room2}));
-                room2.clear();
-                goneBefore = second - RealNow();
-            });
-            WaitUntilReal(second + 1); // the click after it
-            if (goneBefore > 0.05) {
-                ExpectEachHeardOnItsSecond({second});
-                serviceSays.clear();
-                break;
-            }
-            recorder->Stop();
-            reference->Stop();
-            serviceSays.clear();
-            std::cout << "the test itself was held up: the unplug ended " << goneBefore * 1000
-                      << " ms before the second, not in time for the case (try " << attempt
-                      << " of " << Tries << ")\n";
-            ASSERT_LT(attempt, Tries) << "the output was gone only in the last 50 ms, every try: "
-                                         "the test itself was held up";
-        }
+        ASSERT_TRUE(Pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                           QStringLiteral("sink_name=room2"), QStringLiteral("rate=48000")},
+                          &room2));
+        ASSERT_TRUE(Pactl({QStringLiteral("set-default-sink"), QStringLiteral("room2")}));
+        ASSERT_NO_FATAL_FAILURE(StartDating());
+        const double second = std::floor(RealNow()) + 3;
+        double goneBefore = 0; // s before the second that the unplug had ended
+        WaitUntilReal(second - 1);
+        Ring(second, [&] {
+            WaitUntilReal(second - before);
+            ASSERT_TRUE(commands.UnloadModule(room2.toUInt()));
+            room2.clear();
+            goneBefore = second - RealNow();
+        });
+        WaitUntilReal(second + 1); // the click after it
+        ASSERT_GT(goneBefore, 0.05) << "the unplug ended only " << goneBefore * 1000
+                                    << " ms before the second: the test itself was held up";
+        ExpectEachHeardOnItsSecond({second});
+        serviceSays.clear();
     }
 }
 
