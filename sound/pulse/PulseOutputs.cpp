@@ -88,14 +88,16 @@ void PulseOutputs::forget()
     m_next = {};
 }
 
-void PulseOutputs::read()
+std::uint64_t PulseOutputs::read()
 {
     if (!m_context)
-        return;
-    if (m_pending > 0)
+        return m_readings;
+    if (m_pending > 0) {
         m_again = true;
-    else
-        begin();
+        return m_readings + 2; // the one under way may have been answered already in part
+    }
+    begin();
+    return m_readings + 1;
 }
 
 void PulseOutputs::takeServer(const pa_server_info* info)

@@ -33,8 +33,9 @@ public:
     void watch(pa_context* context);
     // Before the context goes: nothing more is read or told, and nothing is known.
     void forget();
-    // Reads afresh, after the reading under way if there is one.
-    void read();
+    // Reads afresh, after the reading under way if there is one; returns the number of the
+    // reading that tells the server's state as of now.
+    std::uint64_t read();
     // How many readings have completed since the program started.
     std::uint64_t readings() const { return m_readings; }
     // The number of the reading under way, or of the last one when none is.

@@ -241,11 +241,20 @@ void PulseWaveService::checkDeadlines()
         }
         if (device->cuePending && now >= cueStartsAt(*device))
             startCue(*device);
+        if (device->probe && device->probeReadAt != Clock::time_point{} &&
+            now >= device->probeReadAt) {
+            device->probeReadAt = {};
+            probeReady(*device);
+        }
     }
     for (const auto& device : m_open)
         if (device->phase == Phase::Sounding && device->streamCue == Device::StreamCue::Placing &&
             now >= device->streamCueAt + CueGiveUp)
             letGoUnplaced(*device);
+    for (const auto& device : m_open)
+        if (device->phase == Phase::Sounding && device->playedOutBy != Clock::time_point{} &&
+            now >= device->playedOutBy)
+            endPlay(*device, MciOk);
     for (const auto& device : m_open)
         if (device->phase == Phase::Sounding && now >= device->topUpAt)
             topUp(*device);
@@ -288,8 +297,12 @@ int PulseWaveService::usecsToNextDeadline() const
             next = std::min(next, device->deadline);
         if (device->phase == Phase::Sounding)
             next = std::min(next, device->topUpAt);
+        if (device->phase == Phase::Sounding && device->playedOutBy != Clock::time_point{})
+            next = std::min(next, device->playedOutBy);
         if (device->cuePending)
             next = std::min(next, cueStartsAt(*device));
+        if (device->probe && device->probeReadAt != Clock::time_point{})
+            next = std::min(next, device->probeReadAt);
         if (device->streamCue == Device::StreamCue::Dropped)
             next = Clock::now();
         if (device->phase == Phase::Sounding && device->streamCue == Device::StreamCue::Placing)
@@ -319,7 +332,11 @@ void PulseWaveService::takeOutputCheck(Command& command)
     // The outputs are kept fresh by the server's notices: what is known answers at once, a
     // change being read or a connection being made answers once it is done, and without a
     // connection the answer is Unknown.
-    m_checks.push_back({command.device, std::move(command.notice), m_outputs.awaited()});
+    OutputCheck check{command.device, std::move(command.notice), m_outputs.awaited()};
+    // A device with no stream has one made for the check, so that what the server says of the
+    // program's own stream counts too.
+    check.probing = m_context && command.device && probeStream(*command.device);
+    m_checks.push_back(std::move(check));
     if (!m_context)
         answerChecks(true);
     else if (m_outputs.known())
@@ -343,13 +360,49 @@ void PulseWaveService::answerChecks(bool lost)
 {
     std::vector<OutputCheck> waiting;
     for (OutputCheck& check : m_checks) {
-        if (!lost && check.reading > m_outputs.readings()) {
+        const auto device = check.device.lock();
+        if (!lost && check.probing && device && device->probe && device->stream) {
+            // Waits for the stream made for it, unless the output is muted or silent itself.
+            const OutputState state = m_outputs.into(device->stream).state;
+            if (state != OutputState::SinkMuted && state != OutputState::SinkSilent) {
+                waiting.push_back(std::move(check));
+                continue;
+            }
+        } else if (!lost && check.reading > m_outputs.readings()) {
             waiting.push_back(std::move(check));
             continue;
         }
-        const auto device = check.device.lock();
         postOutput(check.device, std::move(check.notice),
                    device && !lost ? m_outputs.into(device->stream) : SoundOutput{});
     }
     m_checks = std::move(waiting);
+    for (const auto& device : m_open) {
+        const bool asked = std::any_of(m_checks.begin(), m_checks.end(), [&](const OutputCheck& c) {
+            return c.device.lock() == device;
+        });
+        if (device->probe && !asked)
+            endProbe(*device);
+    }
+}
+
+void PulseWaveService::probeReady(Device& device)
+{
+    // The stream has been made and given what the desktop keeps for the program's streams: a
+    // reading begun now tells what the server says of it.
+    bool asked = false;
+    for (OutputCheck& check : m_checks) {
+        if (check.probing && check.device.lock().get() == &device) {
+            check.probing = false;
+            check.reading = 0;
+            asked = true;
+        }
+    }
+    if (!asked) {
+        endProbe(device);
+        return;
+    }
+    const std::uint64_t reading = m_outputs.read();
+    for (OutputCheck& check : m_checks)
+        if (!check.probing && check.reading == 0 && check.device.lock().get() == &device)
+            check.reading = reading;
 }

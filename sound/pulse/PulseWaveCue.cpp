@@ -36,9 +36,8 @@ void PulseWaveService::takeCue(Device& device, const Command& command)
         // The stream made ready holds the sound's first samples: one that holds silence
         // instead is made, so that the sound can be placed behind it.
         discardStream(device);
-        device.silentFront = true;
-        prepare(device);
     }
+    prepare(device); // when the device has no stream
     if (Clock::now() >= cueStartsAt(device))
         startCue(device);
 }

@@ -50,12 +50,13 @@ struct PulseWaveService::Device
         std::uint64_t takenId = 0; // the cue the busy play took up; 0 when it took none
     } shared;
 
-    // The sound thread's own. Between plays the device keeps a stream made ready, corked and
-    // filled with the sound's first samples, so that a play only has to uncork it.
+    // The sound thread's own. Between bells the device has no stream: a corked one would set
+    // the output's latency all day, for every program on it. One is made ready, corked and
+    // holding silence, for a bell readied seconds ahead, and a play without one makes its own.
     enum class Phase
     {
         Idle,      // no stream
-        Preparing, // a corked stream is being made for the next play
+        Preparing, // a corked stream is being made for a readied bell (or an output check)
         Prepared,  // that stream is ready
         Waiting,   // a play waits for the connection
         Starting,  // a play waits for its stream
@@ -73,6 +74,8 @@ struct PulseWaveService::Device
     Phase phase = Phase::Idle;
     pa_stream* stream = nullptr;
     pa_operation* drain = nullptr;
+    // Sounding, drained: the output has played what it still held by then, and the play ends.
+    std::chrono::steady_clock::time_point playedOutBy{};
     // The questions of where the stream stands still out; they go with the stream, so that no
     // late answer reaches a device that was closed meanwhile.
     std::vector<pa_operation*> timingAsked;
@@ -96,9 +99,14 @@ struct PulseWaveService::Device
     // The stream's frames are the silence in front of the sound, then the sound from playStart:
     // silence is written only for a cued play, whose sound is placed so that its first sample
     // is heard at the cue's moment.
-    std::int64_t silence = 0;      // frames of silence written in front of the sound
-    std::int64_t soundAt = 0;      // the stream frame the sound starts at; -1 while not yet known
-    bool silentFront = false;      // the stream made ready holds silence for a cue, not the sound
+    std::int64_t silence = 0; // frames of silence written in front of the sound
+    std::int64_t soundAt = 0; // the stream frame the sound starts at; -1 while not yet known
+    bool silentFront = false; // the stream made ready holds silence for a cue, not the sound
+    // The stream made ready was made for an output check, which needs the server's word on a
+    // stream of the program's (muted in the desktop's volume settings, say); let go once the
+    // check is answered, unless a bell has taken it up by then.
+    bool probe = false;
+    std::chrono::steady_clock::time_point probeReadAt{}; // its state read then, once it is ready
     std::int64_t failedWrites = 0; // writes the server refused, not counted as written
     // Sounding: the cue the stream plays, in one state.
     enum class StreamCue

@@ -86,6 +86,10 @@ public:
     // answers, does not play: time for an output the server suspended to wake. A cued play's
     // output has until CueGiveUp after its moment.
     static constexpr std::chrono::milliseconds WakeTimeout{6000};
+    // How long after a stream made for an output check is ready its state is read: a desktop's
+    // session manager gives a new stream of the program what was set for its streams (muted, a
+    // volume) only once it has been made.
+    static constexpr std::chrono::milliseconds ProbeSettle{250};
     // A play called this long before a cue's moment is not the one it was readied for.
     static constexpr std::chrono::milliseconds CueEarly{500};
     // A cued sound that played out is taken up by a play called up to this long after its
@@ -131,6 +135,9 @@ private:
         std::weak_ptr<Device> device;
         OutputNotice notice;
         std::uint64_t reading = 0; // the reading of the outputs (PulseOutputs) that answers it
+        // Waits for a stream made for it, whose state on the server (muted in the desktop's
+        // volume settings, say) the reading must include.
+        bool probing = false;
     };
 
     // Window side.
@@ -182,6 +189,10 @@ private:
     void serverLost(const std::string& reason, bool hung = false);
     void dropContext();
     void prepare(Device& device);
+    // A stream made only for an output check, when the device has none; false when none can be.
+    bool probeStream(Device& device);
+    void probeReady(Device& device);
+    void endProbe(Device& device); // once no check waits for it
     void startStream(Device& device);
     void streamReady(Device& device);
     void uncork(Device& device, bool cued = false);

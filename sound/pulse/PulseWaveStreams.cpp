@@ -1,6 +1,6 @@
-// The streams of PulseWaveService, on its sound thread: a corked stream kept ready for each open
-// sound, started by a play and fed from the sound held in memory, written ahead of what has been
-// heard, and let go when the play ends.
+// The streams of PulseWaveService, on its sound thread: a stream made ready for a readied bell or
+// made by a play, fed from the sound held in memory, written ahead of what has been heard, and let
+// go when the play ends.
 #include "PulseWaveDevice.h"
 #include "PulseWaveService.h"
 
@@ -15,18 +15,15 @@ using Clock = std::chrono::steady_clock;
 using Phase = PulseWaveService::Device::Phase;
 
 // The stream's target length, kept for the whole play. A server sizes its output's period by
-// its streams' targets, for every program on the output. On PulseAudio a short one lets the first
-// sample of a play be heard within milliseconds of it, and a sound committed to the server only
-// that far ahead can still follow an output that changes in a bell's last tens of milliseconds.
-constexpr pa_usec_t TargetLatency = 10 * PA_USEC_PER_MSEC;
-// On PipeWire, whose pulse server sets the graph's period from it (about a third of it), a 10 ms
-// target made the period 5.3 ms, and a machine kept off its processors for more than that now and
-// then (a virtual machine on a busy host) skipped cycles: the sink lost that time, which shows as
-// holes in every stream and steps of the server's timeline. This one asks for 1323 frames at
-// 44.1 kHz, more than the desktop's own 1024 at 48 kHz, so the period stays the desktop's. The
-// price: the server asks for a sound's first samples about 70 ms before they are heard, and an
-// output unplugged after that plays them at its own latency.
-constexpr pa_usec_t PeriodTargetLatency = 100 * PA_USEC_PER_MSEC;
+// its streams' targets, for every program on the output, and a bell gains nothing from a short
+// one: its first sample is placed by the silence in front of it. PulseAudio sets its output's
+// latency to about a quarter of the target (here 30 ms, 2.5 ms for a 10 ms target), and
+// PipeWire's pulse server its graph's period to a third (1323 frames at 44.1 kHz, more than the
+// desktop's own 1024 at 48 kHz, so the period stays the desktop's; a 10 ms target made it
+// 5.3 ms, and a machine kept off its processors for longer than that now and then skipped
+// cycles). The price: the server asks for a sound's first samples up to about 100 ms before
+// they are heard, and an output unplugged after that plays them at its own latency.
+constexpr pa_usec_t TargetLatency = 100 * PA_USEC_PER_MSEC;
 // How far ahead of what is heard a sounding stream is written, beyond the target length: the
 // server holds it, so that a busy machine that leaves the sound thread waiting cannot starve the
 // sound. A corked stream gets only what the server asks for: a server may size its period by
@@ -45,6 +42,14 @@ constexpr pa_usec_t SilenceAhead = 100 * PA_USEC_PER_MSEC;
 // a stream's start. Asked every two periods, the reports went on showing two-period steps, and a
 // bell placed meanwhile was a period off its second.
 constexpr auto TopUpInterval = std::chrono::milliseconds(40);
+// In front of a play that was not readied: a server that rewinds its output as a stream starts
+// (PulseAudio does, when another stream on it runs dry and resumes) takes silence back, not the
+// sound's first milliseconds.
+constexpr auto UncuedSilence = std::chrono::milliseconds(40);
+// A drained stream is let go this long after the output's latency has passed, and at the most
+// this long after the drain (an output that reports seconds is not waited for).
+constexpr auto PlayedOutMargin = std::chrono::milliseconds(10);
+constexpr auto PlayedOutMost = std::chrono::milliseconds(1000);
 constexpr auto PlacingInterval = std::chrono::milliseconds(3);
 
 // A stream let go while it was being created: disconnected once the server has made it, and
@@ -123,11 +128,38 @@ void PulseWaveService::rewind(Device& device, std::int64_t frame)
 
 void PulseWaveService::prepare(Device& device)
 {
-    if (device.phase != Phase::Idle || !device.sound.isOpen() || device.written != 0 ||
-        !serverReady())
+    // Only for a readied bell: its stream, started seconds ahead, wakes the output.
+    if (!device.cuePending || device.phase != Phase::Idle || !device.sound.isOpen() ||
+        device.written != 0 || !serverReady())
         return;
+    device.silentFront = true;
     device.phase = Phase::Preparing;
     startStream(device);
+}
+
+bool PulseWaveService::probeStream(Device& device)
+{
+    if (device.probe && device.stream)
+        return true;
+    if (device.stream || device.phase != Phase::Idle || !device.sound.isOpen() ||
+        device.written != 0 || !serverReady())
+        return false;
+    device.probe = true;
+    device.silentFront = true;
+    device.phase = Phase::Preparing;
+    startStream(device);
+    device.probe = device.stream != nullptr;
+    return device.probe;
+}
+
+void PulseWaveService::endProbe(Device& device)
+{
+    if (!device.probe)
+        return;
+    device.probe = false;
+    device.probeReadAt = {};
+    if ((device.phase == Phase::Preparing || device.phase == Phase::Prepared) && !device.cuePending)
+        discardStream(device);
 }
 
 void PulseWaveService::startStream(Device& device)
@@ -165,8 +197,7 @@ void PulseWaveService::startStream(Device& device)
     // while it waits for the play.
     pa_buffer_attr attr;
     attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(
-        m_outputs.readsInPeriods() ? PeriodTargetLatency : TargetLatency, &sampleFormat));
+    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(TargetLatency, &sampleFormat));
     attr.prebuf = static_cast<std::uint32_t>(-1);
     attr.minreq = static_cast<std::uint32_t>(-1);
     attr.fragsize = static_cast<std::uint32_t>(-1);
@@ -201,6 +232,8 @@ void PulseWaveService::streamReady(Device& device)
     else if (device.phase == Phase::Starting)
         uncork(device);
     publishOutputs(); // the new stream's output, before the server's notice of it
+    if (device.probe)
+        device.probeReadAt = Clock::now() + ProbeSettle;
     if (device.phase == Phase::Prepared && device.cuePending && Clock::now() >= cueStartsAt(device))
         startCue(device);
 }
@@ -208,6 +241,7 @@ void PulseWaveService::streamReady(Device& device)
 void PulseWaveService::uncork(Device& device, bool cued)
 {
     device.phase = Phase::Sounding;
+    device.probe = false; // a play has taken the stream up
     restartTiming(device);
     device.answered = false;
     device.deadline = Clock::now() + StreamTimeout; // for the server's first answer
@@ -226,8 +260,13 @@ void PulseWaveService::uncork(Device& device, bool cued)
     // play starts. Written after the uncork, it raced those few milliseconds, and on a busy
     // machine the stream ran dry a few milliseconds into the sound (by the server's own
     // underflow index) with the whole sound written.
-    if (!cued)
+    if (!cued) {
+        if (device.silence == 0)
+            writeSilence(device, static_cast<std::int64_t>(device.sound.rate()) *
+                                     UncuedSilence.count() / 1000);
+        device.soundAt = device.silence;
         fill(device, 0);
+    }
     if (pa_operation* op = pa_stream_cork(device.stream, 0, nullptr, nullptr))
         pa_operation_unref(op);
     if (device.allWritten && !device.drain) { // the whole sound is in the server already
@@ -302,6 +341,7 @@ void PulseWaveService::stopStream(Device& device)
     device.silence = 0;
     device.soundAt = 0;
     device.failedWrites = 0;
+    device.playedOutBy = {};
     if (device.drain) {
         pa_operation_cancel(device.drain);
         pa_operation_unref(device.drain);
@@ -358,9 +398,11 @@ void PulseWaveService::onStreamState(pa_stream* stream, void* userdata)
         device.service->streamReady(device);
     else if (PA_STREAM_IS_GOOD(state))
         return;
-    else if (device.phase == Phase::Preparing || device.phase == Phase::Prepared)
-        device.service->discardStream(device); // made again at the next play
-    else
+    else if (device.phase == Phase::Preparing || device.phase == Phase::Prepared) {
+        device.service->discardStream(device); // made again for the next bell or play
+        if (device.probe)
+            device.service->answerChecks(); // a check waiting for it answers without it
+    } else
         device.service->endPlay(device, MciPlaybackFailed);
 }
 
@@ -617,10 +659,21 @@ void PulseWaveService::askTiming(Device& device)
         device.timingAsked.push_back(op);
 }
 
-void PulseWaveService::onDrained(pa_stream*, int, void* userdata)
+void PulseWaveService::onDrained(pa_stream* stream, int success, void* userdata)
 {
     Device& device = *static_cast<Device*>(userdata);
     pa_operation_unref(device.drain);
     device.drain = nullptr;
-    device.service->endPlay(device, MciOk);
+    // The server has taken the whole sound, but its output still holds the last of it, as much
+    // as its latency: a stream let go now takes that with it (PulseAudio rewinds its output over
+    // a stream that leaves). The play ends once the output has played it.
+    const pa_timing_info* timing = success ? pa_stream_get_timing_info(stream) : nullptr;
+    const auto holds =
+        timing ? std::chrono::microseconds(timing->sink_usec) : std::chrono::microseconds::zero();
+    if (holds <= std::chrono::microseconds::zero()) {
+        device.service->endPlay(device, MciOk);
+        return;
+    }
+    device.playedOutBy =
+        Clock::now() + std::min<Clock::duration>(holds + PlayedOutMargin, PlayedOutMost);
 }

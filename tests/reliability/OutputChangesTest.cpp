@@ -107,6 +107,14 @@ protected:
         // Otherwise a new default output takes the default source along, and the server moves
         // the recorders there.
         ASSERT_TRUE(Pactl({QStringLiteral("set-default-source"), QStringLiteral("bell.monitor")}));
+        // A desktop keeps what was set for the program's streams and gives it to each new one
+        // (WirePlumber's restore-stream in the PipeWire session; PulseAudio's stream-restore,
+        // which the private server does not load by itself).
+        if (!ServerIsPipeWire()) {
+            ASSERT_TRUE(
+                Pactl({QStringLiteral("load-module"), QStringLiteral("module-stream-restore"),
+                       QStringLiteral("restore_device=false")}));
+        }
         g_lines.clear();
         m_previous = qInstallMessageHandler(Catch);
         OpenProgram();
@@ -130,8 +138,8 @@ protected:
         return ::Pactl(arguments, output, server.Address());
     }
 
-    // The sound chosen as the operator does; returns once its preview has ended and the stream
-    // for the next bell is ready on the server.
+    // The sound chosen as the operator does; returns once its preview has ended and the sound
+    // service knows the output.
     void Choose()
     {
         ASSERT_NO_FATAL_FAILURE(ChooseRing());
@@ -139,7 +147,8 @@ protected:
             [] { return Form2->MediaPlayer1->Output().state != OutputState::Unknown; }, 3000));
     }
 
-    // The index of the program's own stream on the server: the one stream of the server.
+    // The index of the program's own stream on the server: the one stream of the server, once
+    // there is one (the program has one only while a sound of it plays or is about to).
     QString OwnStream()
     {
         QString index;
@@ -165,14 +174,19 @@ protected:
     }
 
     // Rings entry n of the timetable at its second and returns its line in the bell log, once
-    // its sound has ended; `readied` runs once the bell has been readied, a second before.
+    // its sound has ended; `readied` runs once the bell has been readied, a second before. That
+    // second passes as it does for a bell: its stream is made, told of by the server and
+    // started.
     QString Bell(int n, const std::function<void()>& readied = {})
     {
         const QTime due = QTime::fromString(Form4->Entry(n)->Text(), QStringLiteral("HH:mm:ss"));
         const QTime before = due.addSecs(-1);
         program->Second(before.hour(), before.minute(), before.second());
+        QElapsedTimer second;
+        second.start();
         if (readied)
             readied();
+        QTest::qWait(static_cast<int>(std::max<qint64>(0, 1000 - second.elapsed())));
         const qsizetype lines = g_lines.size();
         program->Second(due.hour(), due.minute(), due.second());
         EXPECT_TRUE(QTest::qWaitFor([] { return !Form2->MediaPlayer1->Playing(); }, 5000));
@@ -238,22 +252,18 @@ TEST_F(OutputChangesTest, AMutedOrSilentOutputIsToldAtStartAndInEachBellsLine)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         program->errors.clear();
-        const auto target = [&] { return c.ownStream ? OwnStream() : QStringLiteral("bell"); };
-        const QString setOn = target();
-        ASSERT_TRUE(Pactl({c.command, setOn, c.on}));
-        ASSERT_TRUE(OutputIs(c.state));
-        // A desktop gives each new stream of the program what was set for its streams
-        // (PulseAudio's stream-restore, WirePlumber's restore-stream); the private server does
-        // not, and a bell readied a second ahead may get a stream made for it: the setting is
-        // made on that one too, as the desktop would.
-        const auto restore = [&] {
-            if (!c.ownStream)
-                return;
-            // The stream made for it, or the one it had when none is made.
-            static_cast<void>(QTest::qWaitFor([&] { return OwnStream() != setOn; }, 500));
-            EXPECT_TRUE(Pactl({c.command, target(), c.on}));
-            EXPECT_TRUE(OutputIs(c.state));
-        };
+        if (c.ownStream) {
+            // Set as the operator sets it, in the desktop's volume settings while a sound of the
+            // program plays: here its preview, the sound chosen again.
+            program->ChooseSound(ring);
+            const QString preview = OwnStream();
+            ASSERT_FALSE(preview.isEmpty());
+            ASSERT_TRUE(Pactl({c.command, preview, c.on}));
+            ASSERT_TRUE(QTest::qWaitFor([] { return !Form2->MediaPlayer1->Playing(); }, 5000));
+        } else {
+            ASSERT_TRUE(Pactl({c.command, QStringLiteral("bell"), c.on}));
+            ASSERT_TRUE(OutputIs(c.state));
+        }
 
         program->Start();
         EXPECT_TRUE(Form2->Timer2->Enabled());
@@ -262,15 +272,28 @@ TEST_F(OutputChangesTest, AMutedOrSilentOutputIsToldAtStartAndInEachBellsLine)
         QTest::qWait(50);
         EXPECT_EQ(program->errors, QStringList{c.box});
 
-        const QString silenced = Bell(entry, restore);
+        const QString silenced = Bell(entry);
         EXPECT_TRUE(silenced.contains(playedInto(entry++, c.note))) << silenced.toStdString();
 
-        // Undone on the output, or on the stream made ready since for the next bell.
-        ASSERT_TRUE(Pactl({c.command, target(), c.off}));
-        ASSERT_TRUE(OutputIs(OutputState::Audible));
-        const QString heard = Bell(entry);
-        EXPECT_TRUE(heard.contains(rung(entry++))) << heard.toStdString();
-        EXPECT_FALSE(heard.contains(QStringLiteral("not heard"))) << heard.toStdString();
+        // Undone on the output, or on the stream made ready for the next bell, which the desktop
+        // gave the setting.
+        if (c.ownStream) {
+            const QString heard = Bell(entry, [&] {
+                const QString readied = OwnStream();
+                ASSERT_FALSE(readied.isEmpty());
+                ASSERT_TRUE(OutputIs(c.state));
+                ASSERT_TRUE(Pactl({c.command, readied, c.off}));
+                ASSERT_TRUE(OutputIs(OutputState::Audible));
+            });
+            EXPECT_TRUE(heard.contains(rung(entry++))) << heard.toStdString();
+            EXPECT_FALSE(heard.contains(QStringLiteral("not heard"))) << heard.toStdString();
+        } else {
+            ASSERT_TRUE(Pactl({c.command, QStringLiteral("bell"), c.off}));
+            ASSERT_TRUE(OutputIs(OutputState::Audible));
+            const QString heard = Bell(entry);
+            EXPECT_TRUE(heard.contains(rung(entry++))) << heard.toStdString();
+            EXPECT_FALSE(heard.contains(QStringLiteral("not heard"))) << heard.toStdString();
+        }
         EXPECT_EQ(program->errors, QStringList{c.box}); // the box only at Start
 
         Choose(); // enables Start again

@@ -10,6 +10,7 @@
 #include "WaveFixtures.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -577,4 +578,87 @@ TEST_F(SleepingOutputTest, AnOutputSlowToStartPlaysThePreviewWholeAndTheBellOnIt
     }));
     WaitUntilReal(second + 1);
     ExpectEachHeardOnItsSecond({second});
+}
+
+namespace {
+
+// What the server says of the output's latency and of the program's streams on it.
+struct OutputLatency
+{
+    // PulseAudio: the output's configured latency, in usecs (0 where the server gives none, as
+    // PipeWire's pulse server does).
+    long configuredUsecs = 0;
+    int programStreams = 0; // the program's streams on the server
+    // PipeWire: the period the program's stream asks of the graph ("node.latency"), in ms.
+    double askedPeriodMs = 0;
+};
+
+OutputLatency ReadOutputLatency(const QString& sink)
+{
+    OutputLatency latency;
+    QString sinks;
+    static_cast<void>(Pactl({QStringLiteral("list"), QStringLiteral("sinks")}, &sinks));
+    QString name;
+    for (const QString& line : sinks.split(QLatin1Char('\n'))) {
+        const QString field = line.trimmed();
+        if (field.startsWith(QLatin1String("Name: ")))
+            name = field.mid(6);
+        static const QRegularExpression configured(QStringLiteral("configured (\\d+) usec"));
+        if (const auto match = configured.match(field); match.hasMatch() && name == sink)
+            latency.configuredUsecs = match.captured(1).toLong();
+    }
+    QString inputs;
+    static_cast<void>(Pactl({QStringLiteral("list"), QStringLiteral("sink-inputs")}, &inputs));
+    for (const QString& input : inputs.split(QStringLiteral("Sink Input #"), Qt::SkipEmptyParts)) {
+        if (!input.contains(QLatin1String("media.name = \"Bell\"")))
+            continue;
+        ++latency.programStreams;
+        static const QRegularExpression asked(QStringLiteral("node.latency = \"(\\d+)/(\\d+)\""));
+        if (const auto match = asked.match(input); match.hasMatch())
+            latency.askedPeriodMs =
+                1000.0 * match.captured(1).toDouble() / std::max(1.0, match.captured(2).toDouble());
+    }
+    return latency;
+}
+
+} // namespace
+
+// A desktop's output runs at the latency its own setting (or its other programs) asks for. The
+// program holds no stream between bells, so it leaves that as it is, and a bell's stream asks
+// for no less than 20 ms: a bell's first sample is placed by the silence in front of it, and a
+// short latency gains it nothing while it costs the output wake-ups and underruns.
+TEST_F(SleepingOutputTest, TheOutputsLatencyIsLeftAsItIsBetweenBellsAndNotShortenedByOne)
+{
+    const OutputLatency alone = ReadOutputLatency(QStringLiteral("sleepy"));
+    std::optional<MciResult> ended;
+    ASSERT_EQ(service.play(id, [&ended](MciResult result) { ended = result; }), MciOk);
+    ASSERT_TRUE(waitPrecisely([&ended] { return ended.has_value(); }, 10000));
+    WaitUntilReal(RealNow() + 0.5);
+    const OutputLatency waiting = ReadOutputLatency(QStringLiteral("sleepy"));
+    EXPECT_EQ(waiting.programStreams, 0) << "a stream kept between bells";
+    EXPECT_EQ(waiting.configuredUsecs, alone.configuredUsecs);
+
+    const double second = std::floor(RealNow()) + 7;
+    WaitUntilReal(second - 6);
+    std::vector<OutputLatency> duringLead;
+    ASSERT_NO_FATAL_FAILURE(Ring(second, [&] {
+        while (RealNow() < second - 0.3) {
+            duringLead.push_back(ReadOutputLatency(QStringLiteral("sleepy")));
+            WaitUntilReal(RealNow() + 0.1);
+        }
+    }));
+    const auto withStream =
+        std::count_if(duringLead.begin(), duringLead.end(),
+                      [](const OutputLatency& l) { return l.programStreams > 0; });
+    EXPECT_GT(withStream, 0) << "no stream was seen in the bell's lead";
+    for (const OutputLatency& seen : duringLead) {
+        if (seen.programStreams == 0)
+            continue;
+        if (ServerIsPipeWire()) {
+            EXPECT_GE(seen.askedPeriodMs, 20.0) << "the bell's stream asks a shorter period";
+        } else {
+            EXPECT_GE(seen.configuredUsecs, std::min(20000L, alone.configuredUsecs))
+                << "the bell's stream shortened the output's latency";
+        }
+    }
 }
