@@ -51,8 +51,8 @@ PulseWaveService::Clock::time_point PulseWaveService::cueStartsAt(const Device& 
     case Phase::Starting:
     case Phase::Sounding:
         // Another play: the cue waits for its end, and is let go if it still sounds when the
-        // cue's sound is about to be placed.
-        return device.cueAt - PlaceLead;
+        // cue's stream could no longer start in time to place the sound.
+        return device.cueAt - CueLeastLead;
     case Phase::Idle:
     case Phase::Prepared:
         break;

@@ -82,6 +82,12 @@ public:
     // The span before its moment whose timing reports place a cued play's sound: over the whole
     // lead an output's clock may drift from the machine's by a fraction of a millisecond.
     static constexpr std::chrono::milliseconds PlaceLead{500};
+    // The least lead a cued play's stream starts with. A cue readied while another play sounds
+    // on the device (the preview of a sound chosen again) waits for that play's end, and is let
+    // go only if the play still sounds this long before its moment: time for the server to make
+    // and start the stream and for its reports to place the sound, on a busy machine and on
+    // PipeWire too. The output needs no waking then, the play before kept it awake.
+    static constexpr std::chrono::milliseconds CueLeastLead{250};
     // A play whose output has not started it this long after its uncork, while the server
     // answers, does not play: time for an output the server suspended to wake. A cued play's
     // output has until CueGiveUp after its moment.

@@ -4,11 +4,12 @@
 # chooses a 0.5 s tone, presses "Boshlash", opens the settings window again and double-clicks
 # another tone at each of these moments:
 #   - just after a bell ended (08:00:03.55, the bell ended at .50);
-#   - while a bell sounds (08:00:06.25);
-#   - while the next bell is readied, before its stream starts (08:00:08.08): the preview ends
-#     before that stream is due to start, and the bell must then ring the new tone on its
-#     second, readied as any bell;
-#   - while the next bell is readied and its stream already plays silence (08:00:11.88).
+#   - while a bell sounds, the next one readied behind it (08:00:06.25);
+#   - while the next bell is readied and its stream plays silence (08:00:08.08): the bell
+#     readied again on the new sound waits for the preview's end, some 0.4 s before its second,
+#     and must then ring the new tone on its second, readied as any bell;
+#   - while the next bell is readied, 0.12 s before its second (08:00:11.88): the preview still
+#     sounds then, and plays on over the bell.
 # Each tone has a pitch of its own. After each double-click the first sound heard must be the
 # tone just chosen, whole, and no sound starting after it may be of another tone until the next
 # choice. Pitches are counted on the recording of the sink's monitor.
@@ -23,7 +24,7 @@ TONE=0.5                                # every tone's length, s
 FAKE_START=$((7 * 3600 + 59 * 60 + 25)) # 07:59:25: time for a slow machine to do the set-up
 # The bells: entry 1 at 08:00:00 (its built-in time), entries 2 to 6 three seconds apart.
 BELLS=(28800 28803 28806 28809 28812 28815)
-# The bell after the choice made in its second before, before its stream started.
+# The bell readied again behind the preview of the choice made in its second before.
 READIED_BELL=28809
 # The files of the list, in its order, and each tone's pitch; the first is chosen before Start.
 FILES=(a880.wav b660.wav c550.wav d440.wav e770.wav)
@@ -178,8 +179,8 @@ report=$(awk -v zero="$(awk -v f="$first" -v b="${BELLS[0]}" 'BEGIN{printf "%.4f
     }')
 echo "$report"
 [ "$(echo "$report" | tail -n 1)" = OK ] || fail "the sounds chosen again as heard"
-# The bell after the choice made before its stream started was readied: the server reported it
-# heard on its second, where a bell played unreadied is heard some milliseconds late.
+# The bell readied again behind the preview was readied: the server reported it heard on its
+# second, where a bell played unreadied is heard some milliseconds late.
 readied=$(date -u -d "@$READIED_BELL" +%H:%M:%S)
 line=$(grep "morvando.bell: entry [0-9]* ($readied) rung" "$APP_LOG" || true)
 echo "${line:-no line for the bell of $readied}"

@@ -245,6 +245,36 @@ TEST_F(HeardOnTheSecondTest, ABellReadiedWhileTheOneBeforeItSoundsIsHeardOnItsSe
     ExpectEachHeardOnItsSecond({first, second});
 }
 
+// A sound chosen again 0.75 s before a bell: its preview, not readied, ends some 0.45 s before
+// the bell's second, and the bell readied again behind it gets its stream only then, with a lead
+// far shorter than a bell's own. It is heard on its second all the same. Its play comes 30 ms
+// late, as a late tick's would, so that a bell not readied would be heard that late.
+TEST_F(HeardOnTheSecondTest, ABellReadiedBehindAPreviewEndingHalfASecondBeforeIsHeardOnItsSecond)
+{
+    const double second = std::floor(RealNow()) + 3;
+    WaitUntilReal(second - 0.75);
+    std::optional<MciResult> previewEnded;
+    ASSERT_EQ(service.play(id, [&previewEnded](MciResult result) { previewEnded = result; }),
+              MciOk);
+    service.cue(id, SteadyAt(second)); // readied again once the preview has started
+    ASSERT_TRUE(waitPrecisely([&previewEnded] { return previewEnded.has_value(); }, 1000));
+    EXPECT_EQ(previewEnded, MciOk);
+    const std::size_t before = reported.size();
+    WaitUntilReal(second + 0.03);
+    ASSERT_NO_FATAL_FAILURE(RewindIfPlayedOut());
+    std::optional<MciResult> ended;
+    ASSERT_EQ(service.play(id, [&ended](MciResult result) { ended = result; }), MciOk);
+    ASSERT_TRUE(waitPrecisely([&ended] { return ended.has_value(); }, 3000));
+    EXPECT_EQ(ended, MciOk);
+    serviceSays.push_back(reported.size() > before
+                              ? std::optional(std::chrono::duration<double, std::milli>(
+                                                  reported.back() - SteadyAt(second))
+                                                  .count())
+                              : std::nullopt);
+    WaitUntilReal(second + 1); // the click after it
+    ExpectEachHeardOnItsSecond({second});
+}
+
 // The output a readied bell is placed on is unplugged during its lead (a USB speaker pulled, a
 // headset's output gone): its stream goes over to the output that is left, and the bell is
 // heard there on its second, placed by that output's timing. Unplugged while its sound is
