@@ -205,7 +205,8 @@ pipewire_start
 trap 'e2e_cleanup || true; pipewire_stop; services_stop' EXIT
 holes_run pipewire
 pipewire_stop
-# "per 1000 bells" from RESULT holes BELLS HEARD HOLES LONGEST DRY PLAIN-BELLS HEARD HOLES LONGEST.
+# "per 1000 bells" from RESULT holes BELLS HEARD HOLES LONGEST DRY-INSIDE PLAIN-BELLS HEARD HOLES
+# LONGEST DRY-IN-FRONT DRY-AFTER SHORTEST-SILENCE.
 per_mille() { awk -v f="$2" '$1 == "RESULT" && $2 == "holes" {
     split(f, k, " "); printf "%.1f (%d of %d, longest %.1f ms)", 1000 * $k[2] / $k[1], $k[2], $k[1], $k[3] }' \
     "$work/$1-holes.txt"; }
@@ -213,6 +214,10 @@ printf '  %-34s %s\n' "PulseAudio, the program:" "$(per_mille pulse '3 5 6')" \
     "PulseAudio, paplay:" "$(per_mille pulse '8 10 11')" \
     "PipeWire, the program:" "$(per_mille pipewire '3 5 6')" \
     "PipeWire, paplay:" "$(per_mille pipewire '8 10 11')"
+# Where the program's stream ran dry, by its log: inside / in front of / after a sound.
+dry() { awk '$1 == "RESULT" && $2 == "holes" { printf "%d / %d / %d", $7, $12, $13 }' "$work/$1-holes.txt"; }
+printf '  %-34s %s\n' "ran dry inside / in front / after:" \
+    "the program on PulseAudio $(dry pulse), on PipeWire $(dry pipewire)"
 echo
 fi
 
