@@ -3,10 +3,11 @@
 # display and sound servers, and prints for this machine and this run the bells' timing (the
 # product's scheduler beside a naive one, and again with both cores kept busy) and the window
 # thread while the sound server hangs, on PulseAudio and on PipeWire side by side; then the idle
-# cost, the memory and the start-up time, each beside a bare Qt window where that makes sense,
-# the memory with a sound chosen, and the targets met or missed.
-# Usage: bench/run.sh [PART...]  with PART one of timing, holes, tunnel, idle, startup, day,
-# sound-memory; no part runs them all (the targets are judged only then).
+# cost, the sink's configured latency with and without the program, the memory and the start-up
+# time, each beside a bare Qt window where that makes sense, the memory with a sound chosen, and
+# the targets met or missed.
+# Usage: bench/run.sh [PART...]  with PART one of timing, holes, tunnel, idle, latency, startup,
+# day, sound-memory; no part runs them all (the targets are judged only then).
 # Environment: BENCH_BATCHES (24 bells each per design, default 5), HANG_SECONDS (the sound
 # server stopped, default 10), HOLE_BELLS (bells per player for the holes, default 500), TUNNEL_RUNS (school mornings
 # through a tunnel per server, default 5), HICCUP_MS (the server held up before each bell, default 15), IDLE_SECONDS (default 60), STARTUP_RUNS (default 10); BENCH_LOGS
@@ -26,11 +27,11 @@ HICCUP_MS=${HICCUP_MS:-15}
 HOLE_BELLS=${HOLE_BELLS:-500}
 TUNNEL_RUNS=${TUNNEL_RUNS:-5}
 STARTUP_RUNS=${STARTUP_RUNS:-10}
-parts=" ${*:-timing holes tunnel idle startup day sound-memory} "
+parts=" ${*:-timing holes tunnel idle latency startup day sound-memory} "
 for part in $parts; do
     case $part in
-        timing | holes | tunnel | idle | startup | day | sound-memory) ;;
-        *) echo "unknown part: $part (timing, holes, tunnel, idle, startup, day, sound-memory)" >&2; exit 2 ;;
+        timing | holes | tunnel | idle | latency | startup | day | sound-memory) ;;
+        *) echo "unknown part: $part (timing, holes, tunnel, idle, latency, startup, day, sound-memory)" >&2; exit 2 ;;
     esac
 done
 wanted() { [[ $parts == *" $1 "* ]]; }
@@ -205,7 +206,8 @@ pipewire_start
 trap 'e2e_cleanup || true; pipewire_stop; services_stop' EXIT
 holes_run pipewire
 pipewire_stop
-# "per 1000 bells" from RESULT holes BELLS HEARD HOLES LONGEST DRY PLAIN-BELLS HEARD HOLES LONGEST.
+# "per 1000 bells" from RESULT holes BELLS HEARD HOLES LONGEST DRY-INSIDE PLAIN-BELLS HEARD HOLES
+# LONGEST DRY-IN-FRONT DRY-AFTER SHORTEST-SILENCE.
 per_mille() { awk -v f="$2" '$1 == "RESULT" && $2 == "holes" {
     split(f, k, " "); printf "%.1f (%d of %d, longest %.1f ms)", 1000 * $k[2] / $k[1], $k[2], $k[1], $k[3] }' \
     "$work/$1-holes.txt"; }
@@ -213,6 +215,10 @@ printf '  %-34s %s\n' "PulseAudio, the program:" "$(per_mille pulse '3 5 6')" \
     "PulseAudio, paplay:" "$(per_mille pulse '8 10 11')" \
     "PipeWire, the program:" "$(per_mille pipewire '3 5 6')" \
     "PipeWire, paplay:" "$(per_mille pipewire '8 10 11')"
+# Where the program's stream ran dry, by its log: inside / in front of / after a sound.
+dry() { awk '$1 == "RESULT" && $2 == "holes" { printf "%d / %d / %d", $7, $12, $13 }' "$work/$1-holes.txt"; }
+printf '  %-34s %s\n' "ran dry inside / in front / after:" \
+    "the program on PulseAudio $(dry pulse), on PipeWire $(dry pipewire)"
 echo
 fi
 
@@ -286,26 +292,31 @@ stop_app() {
     APP_PID=""
 }
 
+# The program as the operator leaves it: bell.wav chosen in the settings window, "Boshlash"
+# pressed, main window shown, its wall clock shifted by $1 seconds.
+start_waiting() {
+    cd "$work" # the file list shows the WAV files of the working directory
+    start_app LD_PRELOAD="$bin/libmorvando_fake_wall_clock.so" MORVANDO_FAKE_CLOCK="$1"
+    cd "$root"
+    open_settings
+    choose_first_file # bell.wav
+    # The program takes the clicks in order: the sound is chosen before "Ok" is handled.
+    click_at "$settings" 90 317 # "Ok"
+    wait_window Form2 100
+    click_at "$main" 88 162 # "Boshlash"
+    # Start has been handled once the bell log tells who keeps the machine awake: the last
+    # answer Start waits for.
+    wait_for 10 grep -q 'morvando\.desktop: ' "$E2E_TMP/app.log" || fail "Boshlash was not handled"
+}
+
 if wanted idle; then
 echo "== Idle, $IDLE_SECONDS s each, and a bell's wake"
-# The program as the operator leaves it: sound chosen, "Boshlash" pressed, main window shown.
 # Its wall clock is shifted to reach 08:00:00 after the idle figure, so that the bell of 08:00:00
 # then wakes the output: the program and the sound server are measured over that wake too.
 today=$(date -d "today 00:00:00" +%s)
 now=${EPOCHREALTIME%.*}
 wake_offset=$((today + 28800 - IDLE_SECONDS - 45 - now))
-cd "$work" # the file list shows the WAV files of the working directory
-start_app LD_PRELOAD="$bin/libmorvando_fake_wall_clock.so" MORVANDO_FAKE_CLOCK="$wake_offset"
-cd "$root"
-open_settings
-choose_first_file # bell.wav
-# The program takes the clicks in order: the sound is chosen before "Ok" is handled.
-click_at "$settings" 90 317 # "Ok"
-wait_window Form2 100
-click_at "$main" 88 162 # "Boshlash"
-# Start has been handled once the bell log tells who keeps the machine awake: the last answer
-# Start waits for.
-wait_for 10 grep -q 'morvando\.desktop: ' "$E2E_TMP/app.log" || fail "Boshlash was not handled"
+start_waiting "$wake_offset"
 read -r server_idle0 _ < <(usage "$PULSE_PID")
 read -r app_cpu app_wakeups app_idle_kb < <(idle "$APP_PID")
 read -r server_idle1 _ < <(usage "$PULSE_PID")
@@ -341,6 +352,111 @@ printf '  %-40s %8s %% of a core  %6s wake-ups/s  %7s kB resident\n' \
 printf '  %-40s %8s ms of CPU, the sound server %s ms; 24 a day: %s s\n' \
     "a bell with its wake (5 s of silence):" "$app_wake_ms" "$server_wake_ms" \
     "$(awk -v a="$app_wake_ms" -v s="$server_wake_ms" 'BEGIN{printf "%.2f", 24 * (a + s) / 1000}')"
+echo
+fi
+
+if wanted latency; then
+# The latency the sink "bell" is configured to, as pactl list sinks tells it ("Latency: N usec,
+# configured M usec"): with no program connected, with the program waiting between bells, and
+# while its bell of 08:00:00 is readied and sounds (its wall clock shifted to reach it soon).
+# PipeWire's pulse server says 0 there: beside it, the period its graph runs in, from the
+# profiler's driver column of each cycle (the sink drives the graph: the recorder keeps it
+# running).
+echo "== The sink's configured latency: no program, the program waiting, a bell sounding"
+configured_us() {
+    LC_ALL=C pactl list sinks 2>/dev/null | awk '/^[ \t]*Name: / { bell = ($2 == "bell") }
+        bell && /^[ \t]*Latency: / { print $5; exit }'
+}
+# The program's streams on the server and those of them playing: "STREAMS PLAYING".
+program_streams() {
+    LC_ALL=C pactl list sink-inputs 2>/dev/null | awk -v pid="$APP_PID" '
+        /^Sink Input #/ { corked = "" }
+        /^[ \t]*Corked: / { corked = $2 }
+        index($0, "application.process.id = \"" pid "\"") { n++; if (corked == "no") playing++ }
+        END { printf "%d %d\n", n, playing }'
+}
+# Until the real time $2 (µs), every $3 s, a line "SECONDS-FROM-THE-BELL CONFIGURED-µs STREAMS
+# PLAYING" into $work/latency-$1.txt; on PipeWire, the graph's period of each cycle meanwhile into
+# $work/period-$1.txt (µs).
+latency_poll() {
+    local state=$1 until=$2 every=$3 now profiler=""
+    if [ -n "${PIPEWIRE_SCRATCH:-}" ]; then
+        # It leaves its plot scripts in the folder it runs in.
+        mkdir -p "$work/profiler"
+        (cd "$work/profiler" && exec pw-profiler -o "$work/profile-$state.log" >/dev/null 2>&1) &
+        profiler=$!
+    fi
+    : >"$work/latency-$state.txt"
+    while now=${EPOCHREALTIME/[.,]/} && [ "$now" -lt "$until" ]; do
+        echo "$(((now - bell_at * 1000000) / 10000)) $(configured_us) $(program_streams)" |
+            awk '{ printf "%.2f %s %s %s\n", $1 / 100, $2, $3, $4 }' >>"$work/latency-$state.txt"
+        sleep "$every"
+    done
+    if [ -n "$profiler" ]; then
+        kill -TERM "$profiler" 2>/dev/null || true
+        wait "$profiler" 2>/dev/null || true
+        awk -F'\t' '$4 > 0 { print $4 }' "$work/profile-$state.log" >"$work/period-$state.txt"
+    fi
+}
+# "MIN ms" or "MIN-MAX ms" of the numbers (µs) on standard input; "-" with none.
+ms_range() {
+    sort -n | awk 'NR == 1 { lo = $1 } { hi = $1 } END {
+        if (NR == 0) print "-"; else if (lo == hi) printf "%.1f ms", lo / 1000;
+        else printf "%.1f-%.1f ms", lo / 1000, hi / 1000 }'
+}
+# "LABEL STATE [COLUMN]": the configured latency over the lines of the state whose COLUMN (3: the
+# program's streams, 4: those playing) is not 0, all lines without one (least-most); with a
+# column, the span of those lines around the bell too.
+latency_line() {
+    local label=$1 state=$2 column=${3:-} span=""
+    [ -z "$column" ] || span=$(awk -v c="$column" '$c > 0 { if (n++ == 0) first = $1; last = $1 }
+        END { if (n) printf " (from %+.1f s to %+.1f s of the bell)", first, last }' \
+        "$work/latency-$state.txt")
+    printf '  %-44s %s%s\n' "$label:" \
+        "$(awk -v c="${column:-0}" 'c == 0 || $c > 0 { print $2 }' "$work/latency-$state.txt" | ms_range)" "$span"
+}
+# The program's streams at most and the graph's period over a state: "  (...)" or nothing.
+latency_notes() {
+    local state=$1 notes=""
+    [ "$state" = none ] || notes=$(awk '{ if ($3 > n) n = $3; if ($4 > p) p = $4 } END {
+        printf "the program'"'"'s streams on the sink: %d, %d of them playing", n, p }' "$work/latency-$state.txt")
+    [ -s "$work/period-$state.txt" ] &&
+        notes+="${notes:+; }the graph's period $(ms_range <"$work/period-$state.txt")"
+    [ -z "$notes" ] || printf '  %-44s (%s)\n' "" "$notes"
+}
+latency_run() {
+    local today now offset
+    bell_at=0
+    latency_poll none $((${EPOCHREALTIME/[.,]/} + 2000000)) 0.1
+    latency_line "no program connected" none
+    latency_notes none
+    # 08:00:00 on the program's clock comes 40 s from now: time to choose the sound and press
+    # "Boshlash", then to wait, before its bell is readied about 6 s ahead.
+    today=$(date -d "today 00:00:00" +%s)
+    now=${EPOCHREALTIME%.*}
+    offset=$((today + 28800 - 40 - now))
+    bell_at=$((today + 28800 - offset))
+    start_waiting "$offset"
+    sleep 1
+    [ "${EPOCHREALTIME%.*}" -lt $((bell_at - 10)) ] || fail "the program was not waiting 10 s before its bell"
+    latency_poll waiting $(((bell_at - 8) * 1000000)) 0.2
+    latency_line "the program waiting between bells" waiting
+    latency_notes waiting
+    latency_poll bell $(((bell_at + 2) * 1000000)) 0.05
+    grep -q 'entry 1 (08:00:00) rung' "$E2E_TMP/app.log" || echo "  (the bell of 08:00:00 was not logged rung)"
+    stop_app
+    latency_line "a bell: while the program had a stream" bell 3
+    latency_line "a bell: while a stream of it played" bell 4
+    latency_notes bell
+}
+echo "-- on PulseAudio"
+latency_run
+pipewire_start
+trap 'e2e_cleanup || true; pipewire_stop; services_stop' EXIT
+echo "-- on PipeWire (its graph at $(pw-metadata -n settings 0 clock.rate 2>/dev/null |
+    awk -F"'" '$2 == "clock.rate" { print $4 }') Hz)"
+latency_run
+pipewire_stop
 echo
 fi
 
