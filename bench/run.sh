@@ -35,7 +35,7 @@ for part in $parts; do
     esac
 done
 wanted() { [[ $parts == *" $1 "* ]]; }
-all_parts() { wanted timing && wanted holes && wanted tunnel && wanted idle && wanted startup && wanted day && wanted sound-memory; }
+all_parts() { wanted timing && wanted holes && wanted tunnel && wanted idle && wanted latency && wanted startup && wanted day && wanted sound-memory; }
 
 echo "Building $build (Release)..."
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANDO_BENCH=ON >/dev/null
@@ -364,7 +364,8 @@ if wanted latency; then
 # running).
 echo "== The sink's configured latency: no program, the program waiting, a bell sounding"
 configured_us() {
-    LC_ALL=C pactl list sinks 2>/dev/null | awk '/^[ \t]*Name: / { bell = ($2 == "bell") }
+    LC_ALL=C pactl list sinks 2>/dev/null | awk -v sink="$latency_sink" '
+        /^[ \t]*Name: / { bell = ($2 == sink) }
         bell && /^[ \t]*Latency: / { print $5; exit }'
 }
 # The program's streams on the server and those of them playing: "STREAMS PLAYING".
@@ -449,8 +450,17 @@ latency_run() {
     latency_line "a bell: while a stream of it played" bell 4
     latency_notes bell
 }
-echo "-- on PulseAudio"
+# On PulseAudio the bench's own recorder on bell.monitor holds that sink at 10 ms: the program's
+# own effect is read on a second null sink, made the default, that nothing else plays into or
+# records.
+echo "-- on PulseAudio (a null sink of its own, \"quiet\", nothing recording it)"
+quiet_module=$(pactl load-module module-null-sink sink_name=quiet rate=44100)
+pactl set-default-sink quiet
+latency_sink=quiet
 latency_run
+pactl set-default-sink bell
+pactl unload-module "$quiet_module"
+latency_sink=bell
 pipewire_start
 trap 'e2e_cleanup || true; pipewire_stop; services_stop' EXIT
 echo "-- on PipeWire (its graph at $(pw-metadata -n settings 0 clock.rate 2>/dev/null |

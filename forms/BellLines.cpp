@@ -19,8 +19,10 @@ void BellLines::Rung(int entry, int dueSecond, const QTime& called, const QStrin
                      bool afterPlaying)
 {
     const Line line{entry, dueSecond, called, note, afterPlaying, SteadyNow()};
-    // The report may have come first: a cued bell is heard at its second, before its tick.
-    for (const MciHeardAt heard : m_reports) {
+    // The report may have come first: a cued bell is heard at its second, before its tick. A
+    // bell whose Play let a sound still playing play on started nothing: the report of that
+    // sound (a preview begun just before the second) is not its own.
+    for (const MciHeardAt heard : afterPlaying ? std::vector<MciHeardAt>{} : m_reports) {
         if (Matches(line, heard)) {
             Write(line, heard);
             return;
@@ -33,7 +35,7 @@ void BellLines::Heard(MciHeardAt at)
 {
     // Every bell of one Play shares its report; one that matches no line is kept for a while.
     const auto matched = std::erase_if(m_waiting, [at](const Line& line) {
-        if (!Matches(line, at))
+        if (line.afterPlaying || !Matches(line, at))
             return false;
         Write(line, at);
         return true;

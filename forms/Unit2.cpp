@@ -262,12 +262,15 @@ void TForm2::Timer2Timer(TObject* /*Sender*/)
     for (std::size_t i = 0; i < tick.missed.size(); ++i)
         if (rangAhead != std::pair(tick.missed[i], tick.missedSecond[i]))
             BellLog::Missed(tick.missed[i], tick.missedSecond[i]);
+    bool playedThisTick = false;
     for (std::size_t i = 0; i < tick.rang.size(); ++i) {
         const int n = tick.rang[i];
         const QTime called = Now().time();
-        // Play lets a sound that still plays play on: this bell is then not heard.
-        const bool afterPlaying = MediaPlayer1->Playing();
+        // Play lets a sound that still plays play on: this bell is then not heard, unless that
+        // sound is the one an entry of the same second has just started.
+        const bool afterPlaying = MediaPlayer1->Playing() && !playedThisTick;
         MediaPlayer1->Play();
+        playedThisTick = playedThisTick || MediaPlayer1->Error() == MciOk;
         if (MediaPlayer1->Error() == MciOk)
             m_lines.Rung(n, tick.rangSecond[i], called, OutputNote(MediaPlayer1->Output()),
                          afterPlaying);

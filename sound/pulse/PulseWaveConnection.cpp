@@ -252,10 +252,6 @@ void PulseWaveService::checkDeadlines()
             now >= device->streamCueAt + CueGiveUp)
             letGoUnplaced(*device);
     for (const auto& device : m_open)
-        if (device->phase == Phase::Sounding && device->playedOutBy != Clock::time_point{} &&
-            now >= device->playedOutBy)
-            endPlay(*device, MciOk);
-    for (const auto& device : m_open)
         if (device->phase == Phase::Sounding && now >= device->topUpAt)
             topUp(*device);
     for (const auto& device : m_open) {
@@ -297,8 +293,6 @@ int PulseWaveService::usecsToNextDeadline() const
             next = std::min(next, device->deadline);
         if (device->phase == Phase::Sounding)
             next = std::min(next, device->topUpAt);
-        if (device->phase == Phase::Sounding && device->playedOutBy != Clock::time_point{})
-            next = std::min(next, device->playedOutBy);
         if (device->cuePending)
             next = std::min(next, cueStartsAt(*device));
         if (device->probe && device->probeReadAt != Clock::time_point{})

@@ -74,8 +74,6 @@ struct PulseWaveService::Device
     Phase phase = Phase::Idle;
     pa_stream* stream = nullptr;
     pa_operation* drain = nullptr;
-    // Sounding, drained: the output has played what it still held by then, and the play ends.
-    std::chrono::steady_clock::time_point playedOutBy{};
     // The questions of where the stream stands still out; they go with the stream, so that no
     // late answer reaches a device that was closed meanwhile.
     std::vector<pa_operation*> timingAsked;

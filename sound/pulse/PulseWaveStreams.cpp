@@ -46,10 +46,6 @@ constexpr auto TopUpInterval = std::chrono::milliseconds(40);
 // (PulseAudio does, when another stream on it runs dry and resumes) takes silence back, not the
 // sound's first milliseconds.
 constexpr auto UncuedSilence = std::chrono::milliseconds(40);
-// A drained stream is let go this long after the output's latency has passed, and at the most
-// this long after the drain (an output that reports seconds is not waited for).
-constexpr auto PlayedOutMargin = std::chrono::milliseconds(10);
-constexpr auto PlayedOutMost = std::chrono::milliseconds(1000);
 constexpr auto PlacingInterval = std::chrono::milliseconds(3);
 
 // A stream let go while it was being created: disconnected once the server has made it, and
@@ -341,7 +337,6 @@ void PulseWaveService::stopStream(Device& device)
     device.silence = 0;
     device.soundAt = 0;
     device.failedWrites = 0;
-    device.playedOutBy = {};
     if (device.drain) {
         pa_operation_cancel(device.drain);
         pa_operation_unref(device.drain);
@@ -659,21 +654,10 @@ void PulseWaveService::askTiming(Device& device)
         device.timingAsked.push_back(op);
 }
 
-void PulseWaveService::onDrained(pa_stream* stream, int success, void* userdata)
+void PulseWaveService::onDrained(pa_stream*, int, void* userdata)
 {
     Device& device = *static_cast<Device*>(userdata);
     pa_operation_unref(device.drain);
     device.drain = nullptr;
-    // The server has taken the whole sound, but its output still holds the last of it, as much
-    // as its latency: a stream let go now takes that with it (PulseAudio rewinds its output over
-    // a stream that leaves). The play ends once the output has played it.
-    const pa_timing_info* timing = success ? pa_stream_get_timing_info(stream) : nullptr;
-    const auto holds =
-        timing ? std::chrono::microseconds(timing->sink_usec) : std::chrono::microseconds::zero();
-    if (holds <= std::chrono::microseconds::zero()) {
-        device.service->endPlay(device, MciOk);
-        return;
-    }
-    device.playedOutBy =
-        Clock::now() + std::min<Clock::duration>(holds + PlayedOutMargin, PlayedOutMost);
+    device.service->endPlay(device, MciOk);
 }

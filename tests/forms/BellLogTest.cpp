@@ -383,7 +383,8 @@ TEST_F(BellLogTest, EachBellSaysWhetherItWasHeardAndIfNotWhy)
         Heard,
         NoReport,
         FailsLater,
-        PlaysOn
+        PlaysOn,
+        PlaysOnHeardJustBefore // a preview begun 0.1 s before the second, reported heard
     };
     const struct
     {
@@ -422,6 +423,9 @@ TEST_F(BellLogTest, EachBellSaysWhetherItWasHeardAndIfNotWhy)
         {{OutputState::Audible, QStringLiteral("bell")},
          Then::PlaysOn,
          "not heard: the previous sound was still playing; Play +3 ms"},
+        {{OutputState::Audible, QStringLiteral("bell")},
+         Then::PlaysOnHeardJustBefore,
+         "not heard: the previous sound was still playing; Play +3 ms"},
     };
     At(9, 0, 0);
     QStringList expected;
@@ -433,12 +437,18 @@ TEST_F(BellLogTest, EachBellSaysWhetherItWasHeardAndIfNotWhy)
         Form4->Entry(1)->SetText(due);
         if (c.then == Then::PlaysOn)
             Form2->MediaPlayer1->Play(); // a long sound, still playing at the bell
+        if (c.then == Then::PlaysOnHeardJustBefore) {
+            At(9, 0, second - 1, 900);
+            Form2->MediaPlayer1->Play();
+            HeardAfter(1);
+        }
         At(9, 0, second, 3);
         if (c.then == Then::Heard)
             HeardAfter(1);
         if (c.then == Then::FailsLater)
             sound.finish(MciPlaybackFailed);
-        if (c.then == Then::NoReport || c.then == Then::PlaysOn) {
+        if (c.then == Then::NoReport || c.then == Then::PlaysOn ||
+            c.then == Then::PlaysOnHeardJustBefore) {
             At(9, 0, second + 1, 500); // the report is waited for for 1.5 s
             EXPECT_EQ(Lines("morvando.bell").size(), expected.size());
         }
@@ -504,4 +514,22 @@ TEST_F(BellLogTest, AClockSetWhileABellIsReadiedLetsItGoAndTheBellsFollowTheCloc
         sound.finish();
         Form2->Timer2->SetEnabled(false);
     }
+}
+
+// Two entries of one second share its bell: the second's Play finds the first's sound playing,
+// and both lines take its report.
+TEST_F(BellLogTest, TwoEntriesOfOneSecondShareItsBellAndAreBothRung)
+{
+    Start();
+    At(9, 0, 0);
+    Form4->Entry(1)->SetText(QStringLiteral("09:00:05"));
+    Form4->Entry(2)->SetText(QStringLiteral("09:00:05"));
+    At(9, 0, 5, 3);
+    HeardAfter(1);
+    At(9, 0, 7, 3);
+    EXPECT_EQ(
+        Lines("morvando.bell"),
+        (QStringList{
+            QStringLiteral("morvando.bell: entry 1 (09:00:05) rung, Play +3 ms, heard +4.0 ms"),
+            QStringLiteral("morvando.bell: entry 2 (09:00:05) rung, Play +3 ms, heard +4.0 ms")}));
 }
