@@ -105,6 +105,21 @@ protected:
         }
     }
 
+    // The play at a bell's tick, to its end, noting when the service said the bell was heard
+    // against its second (nothing when no report came since `before`, the reports so far).
+    void PlayNotingItsReport(double second, std::size_t before)
+    {
+        std::optional<MciResult> ended;
+        ASSERT_EQ(service.play(id, [&ended](MciResult result) { ended = result; }), MciOk);
+        ASSERT_TRUE(waitPrecisely([&ended] { return ended.has_value(); }, 3000));
+        EXPECT_EQ(ended, MciOk);
+        serviceSays.push_back(reported.size() > before
+                                  ? std::optional(std::chrono::duration<double, std::milli>(
+                                                      reported.back() - SteadyAt(second))
+                                                      .count())
+                                  : std::nullopt);
+    }
+
     // Back to the start after a play that ran to the end, as the player does before a play.
     void RewindIfPlayedOut()
     {
@@ -127,15 +142,7 @@ protected:
         if (duringLead)
             duringLead();
         WaitUntilReal(second + 0.003);
-        std::optional<MciResult> ended;
-        ASSERT_EQ(service.play(id, [&ended](MciResult result) { ended = result; }), MciOk);
-        ASSERT_TRUE(waitPrecisely([&ended] { return ended.has_value(); }, 3000));
-        EXPECT_EQ(ended, MciOk);
-        serviceSays.push_back(
-            reported.size() > before
-                ? std::optional(
-                      std::chrono::duration<double, std::milli>(reported.back() - moment).count())
-                : std::nullopt);
+        ASSERT_NO_FATAL_FAILURE(PlayNotingItsReport(second, before));
     }
 
     // Stops the recording and checks that each bell's first sample was heard within 3 ms of
@@ -231,16 +238,7 @@ TEST_F(HeardOnTheSecondTest, ABellReadiedWhileTheOneBeforeItSoundsIsHeardOnItsSe
     // The play at the second, with the rewind the player makes before it.
     WaitUntilReal(second + 0.003);
     ASSERT_NO_FATAL_FAILURE(RewindIfPlayedOut());
-    ended.reset();
-    const std::size_t before = reported.size();
-    ASSERT_EQ(service.play(id, [&ended](MciResult result) { ended = result; }), MciOk);
-    ASSERT_TRUE(waitPrecisely([&ended] { return ended.has_value(); }, 3000));
-    EXPECT_EQ(ended, MciOk);
-    serviceSays.push_back(reported.size() > before
-                              ? std::optional(std::chrono::duration<double, std::milli>(
-                                                  reported.back() - SteadyAt(second))
-                                                  .count())
-                              : std::nullopt);
+    ASSERT_NO_FATAL_FAILURE(PlayNotingItsReport(second, reported.size()));
     WaitUntilReal(second + 1); // the click after it
     ExpectEachHeardOnItsSecond({first, second});
 }
@@ -262,15 +260,7 @@ TEST_F(HeardOnTheSecondTest, ABellReadiedBehindAPreviewEndingHalfASecondBeforeIs
     const std::size_t before = reported.size();
     WaitUntilReal(second + 0.03);
     ASSERT_NO_FATAL_FAILURE(RewindIfPlayedOut());
-    std::optional<MciResult> ended;
-    ASSERT_EQ(service.play(id, [&ended](MciResult result) { ended = result; }), MciOk);
-    ASSERT_TRUE(waitPrecisely([&ended] { return ended.has_value(); }, 3000));
-    EXPECT_EQ(ended, MciOk);
-    serviceSays.push_back(reported.size() > before
-                              ? std::optional(std::chrono::duration<double, std::milli>(
-                                                  reported.back() - SteadyAt(second))
-                                                  .count())
-                              : std::nullopt);
+    ASSERT_NO_FATAL_FAILURE(PlayNotingItsReport(second, before));
     WaitUntilReal(second + 1); // the click after it
     ExpectEachHeardOnItsSecond({second});
 }
