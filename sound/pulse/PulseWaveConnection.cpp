@@ -164,10 +164,20 @@ void PulseWaveService::serverNamed(const pa_server_info* info)
     m_serverNamed = true;
     for (const auto& device : m_open) {
         device->period.forget(); // perhaps another server, or another output
-        if (device->phase == Phase::Waiting)
+        if (device->phase == Phase::Waiting && device->waitingAfterLoss &&
+            Clock::now() - device->waitingSince > CueGiveUp) {
+            // Called while the server was lost (hung, say) and back only now: a bell is let go
+            // rather than heard late, as a readied one is.
+            postLog(false, "a bell let go: the sound server was back only " +
+                               milliseconds(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   Clock::now() - device->waitingSince)) +
+                               " after its play");
+            endPlay(*device, MciNoSoundServer);
+        } else if (device->phase == Phase::Waiting) {
             startStream(*device);
-        else
+        } else {
             prepare(*device);
+        }
     }
 }
 

@@ -72,6 +72,10 @@ struct PulseWaveService::Device
     bool answered = false;      // the server has taken up the play since it was uncorked
     std::uint64_t generation = 0;
     Phase phase = Phase::Idle;
+    // Waiting: since when, and whether the server had been lost by then (a play then waits for
+    // a connection to a server that may come back only much later).
+    std::chrono::steady_clock::time_point waitingSince{};
+    bool waitingAfterLoss = false;
     pa_stream* stream = nullptr;
     pa_operation* drain = nullptr;
     // The questions of where the stream stands still out; they go with the stream, so that no

@@ -95,6 +95,8 @@ void PulseWaveService::startPlay(Device& device, std::uint64_t generation)
         return;
     }
     device.phase = Phase::Waiting;
+    device.waitingSince = Clock::now();
+    device.waitingAfterLoss = m_serverState == Server::Down;
     if (!m_context)
         connectServer(); // ends the play at once when the server cannot be reached
     else if (serverReady())

@@ -705,6 +705,20 @@ TEST_P(HungServerTest, NothingWaitsAndTheNextBellAfterItSounds)
     EXPECT_EQ(player->Error(), MciNoSoundServer);
     EXPECT_EQ(reported.size(), 1);
 
+    // A bell called while the service waits for the stopped server (its new connection made
+    // just now, as the last one was given up), the server running again 0.8 s later, within
+    // that connection's bound: the bell is let go, not heard late.
+    EXPECT_LT(Play(), 50);
+    QTest::qWait(800);
+    server.Resume();
+    EXPECT_TRUE(WaitForTheEnd(3000));
+    EXPECT_EQ(player->Error(), MciNoSoundServer) << "played late, once the server was back";
+    EXPECT_EQ(Position(), 0); // nothing of it went out
+    EXPECT_EQ(reported.size(), 1);
+    server.Pause();
+    EXPECT_LT(Play(), 50); // given up while stopped again, as before
+    EXPECT_TRUE(WaitForTheEnd(5000));
+
     server.Resume();
     QTest::qWait(200); // time for the server to catch up; nothing outside shows when
     clock.restart();
