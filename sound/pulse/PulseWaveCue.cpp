@@ -42,7 +42,7 @@ void PulseWaveService::takeCue(Device& device, const Command& command)
         startCue(device);
 }
 
-PulseWaveService::Clock::time_point PulseWaveService::cueStartsAt(const Device& device)
+PulseWaveService::Clock::time_point PulseWaveService::cueStartsAt(const Device& device) const
 {
     switch (device.phase) {
     case Phase::Preparing:
@@ -54,6 +54,11 @@ PulseWaveService::Clock::time_point PulseWaveService::cueStartsAt(const Device& 
         // cue's stream could no longer start in time to place the sound.
         return device.cueAt - CueLeastLead;
     case Phase::Idle:
+        // No stream for want of a server (lost, or still connecting): the cue waits for it, as
+        // for another play, and its stream is made ready once the server answers.
+        if (!serverReady())
+            return device.cueAt - CueLeastLead;
+        break;
     case Phase::Prepared:
         break;
     }

@@ -165,7 +165,7 @@ private:
     void startPlay(Device& device, std::uint64_t generation);
     void takeCue(Device& device, const Command& command);
     void startCue(Device& device);
-    static Clock::time_point cueStartsAt(const Device& device); // a cue pending on the device
+    Clock::time_point cueStartsAt(const Device& device) const; // a cue pending on the device
     void placeSound(Device& device); // a cued play's sound, from the server's timing
     std::int64_t lateBy(const Device& device) const; // usecs the server's report is early
     // How the server reads the stream, for its reports' average (ServerTimeAverage).

@@ -641,6 +641,39 @@ TEST_F(ServerLossTest, AnOutputThatDoesNotPlayLetsItsBellsGoAndKeepsTheServer)
         EXPECT_FALSE(line.startsWith(QStringLiteral("sound server"))) << line.toStdString();
 }
 
+// A bell readied while the server is lost (restarting after a crash, say) and back seconds
+// before the bell's moment: the cue waits for the server, its stream is made once it answers,
+// and the bell is heard on its second, not as late as a play that was not readied.
+TEST_F(ServerLossTest, ABellReadiedWhileTheServerIsLostIsHeardOnItsSecondOnceItIsBack)
+{
+    using namespace std::chrono;
+    std::vector<MciHeardAt> heard;
+    player->OnHeard = [&heard](MciHeardAt at) { heard.push_back(at); };
+    Play(); // connected
+    ASSERT_TRUE(WaitForTheEnd(3000));
+    server.Kill();
+    Play(); // the loss is known
+    ASSERT_TRUE(WaitForTheEnd(1000));
+    ASSERT_EQ(player->Error(), MciNoSoundServer);
+    heard.clear();
+
+    // Readied as the window readies a bell, six seconds ahead; the server starts again half a
+    // second later and the service finds it at its next try.
+    const MciHeardAt at = steady_clock::now() + seconds(6);
+    player->Cue(at);
+    QTest::qWait(500);
+    ASSERT_TRUE(server.Start());
+    ASSERT_LT(
+        steady_clock::now() + PulseWaveService::RetryInterval + PulseWaveService::CueLeastLead, at)
+        << "the server took too long to start for the bell to be readied";
+    EXPECT_TRUE(waitPrecisely([at] { return steady_clock::now() >= at; }, 6000));
+    Play();
+    EXPECT_TRUE(WaitForTheEnd(3000));
+    EXPECT_EQ(player->Error(), MciOk);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_LE(std::abs(duration_cast<microseconds>(heard[0] - at).count()), 20000);
+}
+
 struct HangCase
 {
     const char* name;
@@ -975,7 +1008,8 @@ struct PitchedTone
 
 // The tones heard, one after another: a pause of 50 ms or more ends one, and so does a period
 // more than 10 % off the tone's so far (a tone cut short by the next). The pitch is counted by
-// the rising zero crossings. Pieces shorter than 30 ms (a cut's click) are left out.
+// the rising zero crossings. Pieces shorter than 30 ms (a cut's click, the first milliseconds of
+// a sound closed as it starts) are left out.
 std::vector<PitchedTone> pitchedTones(const Recording& r)
 {
     std::vector<PitchedTone> tones;
@@ -997,7 +1031,10 @@ std::vector<PitchedTone> pitchedTones(const Recording& r)
     for (std::size_t i = 0; i < frames; ++i) {
         const float v = r.samples[i * channels];
         if (std::fabs(v) > 0.05f) {
-            if (!on) {
+            if (!on ||
+                (i - last > pause / 5 && last - start < static_cast<std::size_t>(rate * 0.03))) {
+                // A tone begins; a scrap shorter than a tone followed by quiet is left out, even
+                // one too short for its pitch to be told from the next tone's.
                 on = true;
                 start = i;
                 crossings = 0;
@@ -1142,6 +1179,11 @@ TEST_P(ChosenAgainTest, NothingOfTheClosedSoundIsHeardAndTheNewOneIsHeardWhole)
     EXPECT_NEAR(tones.back().seconds, ToneSeconds, 0.02) << heard;
     if (c.bell) {
         EXPECT_GE(tones.size(), 2u) << heard;
+    } else if (ServerIsPipeWire() && c.closeMs >= 0 && tones.size() == 2) {
+        // Closed as its sound goes out: PulseAudio takes back what it had read of the stream,
+        // PipeWire's graph plays it, up to the stream's target length of 100 ms ahead of what
+        // is heard (about 30 ms here). A close that left the sound playing on is heard longer.
+        EXPECT_LT(tones.front().seconds, 0.1) << heard;
     } else {
         EXPECT_EQ(tones.size(), 1u) << heard;
     }
@@ -1152,7 +1194,8 @@ TEST_P(ChosenAgainTest, NothingOfTheClosedSoundIsHeardAndTheNewOneIsHeardWhole)
 const ChosenAgainCase ChosenAgainCases[] = {
     {"WhileItsBellIsReadied", -500, false, false},
     {"WhileItsBellsSilenceGoesOut", -100, false, false},
-    // Its first millisecond or so may be heard: shorter than a tone, it is left out.
+    // Its first millisecond or so may be heard: shorter than a tone, it is left out (on
+    // PipeWire, what the server had read of it; see above).
     {"AsItsBellsSoundGoesOutUntaken", 1, false, false},
     {"WhileItsBellSounds", 150, true, true},
     {"JustAfterItsBellEnded", 350, true, true},
