@@ -387,6 +387,10 @@ struct HangResult
     double longestGap = NAN, longestHeld = NAN;
     int bells = 0, reported = 0;
     double firstHeardAfter = NAN; // ms after the second of the first bell due after SIGCONT
+    // Sounds heard after SIGCONT before that bell: bells called while the server was stopped
+    // and played late once it ran again; the latest of them, in ms after its own second.
+    int lateBells = 0;
+    double latestLateMs = NAN;
 };
 
 // A batch of bells, one a second; the server stopped after the third for `seconds`.
@@ -425,8 +429,16 @@ HangResult RunHang(int seconds, const int& errors, MonitorRecorder& recorder)
     result.bells = seconds;
     result.reported = errors - errorsBefore;
     const double firstDue = std::ceil(resumed);
+    // A bell is heard on its second give or take the recorder's own delivery, some milliseconds
+    // either way on the monitor; one heard more than 50 ms before the first second due is an
+    // earlier bell, played late.
+    constexpr double Delivery = 0.05;
     for (const Onset& onset : recorder.Onsets(3000)) {
-        if (onset.at >= firstDue - 0.002) {
+        if (onset.at >= resumed && onset.at < firstDue - Delivery) {
+            ++result.lateBells;
+            result.latestLateMs = (onset.at - std::floor(onset.at)) * 1000;
+        }
+        if (onset.at >= firstDue - Delivery) {
             result.firstHeardAfter = (onset.at - firstDue) * 1000;
             break;
         }
@@ -543,8 +555,14 @@ int main(int argc, char** argv)
                     h.longestGap, h.longestHeld, h.normalGap, h.normalHeld);
         std::printf("  failures reported: %d; first bell after SIGCONT heard after %.1f ms\n",
                     h.reported, h.firstHeardAfter);
-        std::printf("RESULT hang %.1f %.1f %d %.1f %.1f %.1f\n", h.longestGap, h.longestHeld,
-                    h.reported, h.firstHeardAfter, h.normalGap, h.normalHeld);
+        std::printf("  bells called while it was stopped and heard once it ran again: %d",
+                    h.lateBells);
+        if (h.lateBells > 0)
+            std::printf(" (the last %.1f ms after its second)", h.latestLateMs);
+        std::printf("\n");
+        std::printf("RESULT hang %.1f %.1f %d %.1f %.1f %.1f %d %.1f\n", h.longestGap,
+                    h.longestHeld, h.reported, h.firstHeardAfter, h.normalGap, h.normalHeld,
+                    h.lateBells, h.latestLateMs);
         delete application;
         return 0;
     }
