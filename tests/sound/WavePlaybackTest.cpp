@@ -1018,12 +1018,13 @@ std::vector<PitchedTone> pitchedTones(const Recording& r)
     const auto channels = static_cast<std::size_t>(r.channels);
     const std::size_t frames = r.samples.size() / channels;
     const std::size_t pause = static_cast<std::size_t>(r.rate) / 20;
+    const std::size_t shortest = static_cast<std::size_t>(r.rate) * 3 / 100; // 30 ms
     const auto rate = static_cast<double>(r.rate);
     bool on = false;
     std::size_t start = 0, last = 0, first = 0, lastCrossing = 0, crossings = 0;
     double period = 0;
     const auto endTone = [&](std::size_t end) {
-        if (crossings > 1 && end > start && end - start >= static_cast<std::size_t>(rate * 0.03))
+        if (crossings > 1 && end > start && end - start >= shortest)
             tones.push_back({double(end - start) / rate,
                              double(crossings - 1) * rate / double(lastCrossing - first)});
     };
@@ -1031,8 +1032,7 @@ std::vector<PitchedTone> pitchedTones(const Recording& r)
     for (std::size_t i = 0; i < frames; ++i) {
         const float v = r.samples[i * channels];
         if (std::fabs(v) > 0.05f) {
-            if (!on ||
-                (i - last > pause / 5 && last - start < static_cast<std::size_t>(rate * 0.03))) {
+            if (!on || (i - last > pause / 5 && last - start < shortest)) {
                 // A tone begins; a scrap shorter than a tone followed by quiet is left out, even
                 // one too short for its pitch to be told from the next tone's.
                 on = true;
